@@ -8,10 +8,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 
 #include "sim/DottedAddress.h"
+#include "sim/LoopbackOnly.h"
 
 namespace ormidon::sim {
 
@@ -29,6 +31,19 @@ std::string_view TextField(const uint8_t* record, std::size_t at) {
 
 std::string PeerText(uint32_t address, uint16_t port) {
     return DottedAddress(address) + ":" + std::to_string(port);
+}
+
+uint32_t AddressAt(const SearchRecord& record, std::size_t at) {
+    return static_cast<uint32_t>(record[at]) << 24 | static_cast<uint32_t>(record[at + 1]) << 16 |
+           static_cast<uint32_t>(record[at + 2]) << 8 | record[at + 3];
+}
+
+// The MAC as the search window shows it: "00:1b:2c:3d:4e:5f".
+std::string MacText(const std::array<uint8_t, 6>& mac) {
+    char text[18];
+    std::snprintf(text, sizeof text, "%.2x:%.2x:%.2x:%.2x:%.2x:%.2x", mac[0], mac[1], mac[2],
+                  mac[3], mac[4], mac[5]);
+    return text;
 }
 
 }  // namespace
@@ -188,12 +203,18 @@ void SearchResponder::OnRequest(const uint8_t* data, std::size_t size, uint32_t 
         m_pending.push_back({{}, sender, {answer.begin(), answer.end()}});
     }
     std::vector<std::pair<std::size_t, SearchDevice>> changed;
+    std::vector<std::string> refusals;
     for (std::size_t i = 0; i < m_devices.size(); ++i) {
         SearchDevice& device = m_devices[i];
         if (!std::equal(device.mac.begin(), device.mac.end(), request.begin() + kMacAt)) continue;
         if (device.silentOnSetting) continue;
         const uint8_t result = ApplySetting(device, i, request);
         if (result == 1) changed.emplace_back(i, device);
+        if (result == kRefusedAddress && !device.forcedResult) {
+            refusals.push_back("refused the setting of " + MacText(device.mac) + ": address " +
+                               DottedAddress(AddressAt(request, kAddressAt)) + "; " +
+                               std::string(kLoopbackOnly));
+        }
         SearchRecord answer = SearchAnswer(device);
         std::copy(request.begin(), request.begin() + 17, answer.begin());
         answer[kResultAt] = result;
@@ -202,6 +223,9 @@ void SearchResponder::OnRequest(const uint8_t* data, std::size_t size, uint32_t 
                              {answer.begin(), answer.end()}});
     }
     lock.unlock();
+    if (m_setup.onRefusal) {
+        for (const std::string& why : refusals) m_setup.onRefusal(why);
+    }
     if (m_setup.onSetting) {
         for (const auto& [index, device] : changed) m_setup.onSetting(index, device);
     }
@@ -217,6 +241,10 @@ uint8_t SearchResponder::ApplySetting(SearchDevice& device, std::size_t index,
         result = 0;
     } else if (!device.staticAddress) {
         result = 2;
+    } else if (request[kCodeAt] == 2 && device.loopbackOnly &&
+               !IsLoopbackAddress(AddressAt(request, kAddressAt))) {
+        // Refused whole: the mask, gateway, DNS server and port stay as they were too.
+        result = kRefusedAddress;
     }
     if (result != 1) return result;
     if (request[kCodeAt] == 3) {

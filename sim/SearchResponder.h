@@ -2,8 +2,9 @@
 // The devices' search responder: listens for the 76-byte search, set and reset requests
 // on a broadcast address and answers each to <sender>:<answer port>, one answer per
 // device after that device's delay. It acts on set and reset requests only when they
-// carry its own MAC, checks the account, keeps the new settings for the next search and
-// logs every datagram in both directions.
+// carry its own MAC, checks the account and that a new address is a loopback address (unless
+// a test lets the device stand in for one of a real network), keeps the new settings for the
+// next search and logs every datagram in both directions.
 //
 // It answers only senders that are this computer itself (a loopback address or an
 // address of its own interfaces), so even when it listens on every address it never
@@ -48,6 +49,10 @@ struct SearchDevice {
     std::optional<uint8_t> forcedResult;
     // Does not answer set and reset requests.
     bool silentOnSetting = false;
+    // Takes only a 127.x.x.x address from a set request and refuses any other with
+    // SearchResponder::kRefusedAddress, so that nothing found here ever leads off this
+    // computer; off only for devices that stand in for those of a real network.
+    bool loopbackOnly = true;
 };
 
 class SearchResponder {
@@ -64,12 +69,19 @@ class SearchResponder {
         // Called on the responder's thread with a device (its place in the answer order and
         // its new values) each time a set or reset request changed it.
         std::function<void(std::size_t index, const SearchDevice& device)> onSetting;
+        // Called on the responder's thread with a line that says why a device refused a set
+        // request's address.
+        std::function<void(const std::string& why)> onRefusal;
     };
     struct LogEntry {
         bool received = false;  // else sent
         std::string peer;       // "a.b.c.d:port"
         std::vector<uint8_t> bytes;
     };
+
+    // The result code of a set request refused for its address: a code that is neither
+    // done (1) nor one of the two refusals with a meaning of their own (0, 2).
+    static constexpr uint8_t kRefusedAddress = 3;
 
     SearchResponder();
     ~SearchResponder();

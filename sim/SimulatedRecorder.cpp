@@ -6,6 +6,8 @@
 #include <random>
 #include <utility>
 
+#include "sim/LoopbackOnly.h"
+
 namespace ormidon::sim {
 
 namespace {
@@ -22,6 +24,10 @@ constexpr const char* kPlainCommands[] = {
 
 constexpr std::size_t kOnlineEntryBytes = 24;
 constexpr std::size_t kOnlineEntries = 5;
+
+// The address type of "IP" and its value for a static address.
+constexpr std::size_t kIpTypeAt = 0x16;
+constexpr uint8_t kStaticAddress = 0;
 
 std::vector<std::pair<std::string, std::string>> DefaultDeviceInfo() {
     return {{"LIFETIME", "-1"},       {"MULTICH", "0"},         {"VIDEOMODE", "0"},
@@ -165,6 +171,11 @@ bool SimulatedRecorder::SetSection(std::string_view name, std::string bytes) {
 void SimulatedRecorder::SetOnlineOverride(std::optional<std::string> online) {
     std::lock_guard lock(m_mutex);
     m_onlineOverride = std::move(online);
+}
+
+void SimulatedRecorder::SetRefusalListener(std::function<void(const std::string&)> listener) {
+    std::lock_guard lock(m_mutex);
+    m_refusalListener = std::move(listener);
 }
 
 void SimulatedRecorder::SetColourReply(std::string reply) {
@@ -322,10 +333,12 @@ void SimulatedRecorder::GetConfig(const HttpRequest& request, Responder& respond
         if (option == nullptr) {
         } else if (*option == "ALL") {
             body = m_config.All(m_setup.identity.productId, OnlineBytes());
+            m_heldRefusedHost.reset();
         } else if (*option == "ONLINE") {
             body = OnlineBytes();
         } else {
             body = m_config.Section(*option);
+            if (body && *option == "SMTP") m_heldRefusedHost.reset();
         }
     }
     if (body) {
@@ -339,14 +352,45 @@ void SimulatedRecorder::SetConfig(const HttpRequest& request, Responder& respond
     if (RefuseWithoutSession(request, responder)) return;
     const std::string* option = request.Param("Option");
     bool stored = false;
+    std::optional<std::string> refusal;
+    std::function<void(const std::string&)> listener;
     {
         std::lock_guard lock(m_mutex);
-        stored = option != nullptr && m_config.SetSection(*option, request.body);
+        if (option != nullptr) refusal = OffComputerRefusal(*option, request.body);
+        stored = option != nullptr && !refusal && m_config.SetSection(*option, request.body);
+        listener = m_refusalListener;
+    }
+    if (refusal) {
+        // Refused as the device refuses any write it does not take: not status 200, and
+        // nothing of the section kept.
+        if (listener) {
+            listener("refused /SetSysCfg.cgi Option=" + *option + ": " + *refusal + "; " +
+                     std::string(kLoopbackOnly));
+        }
+        responder.Reply(400);
+        return;
     }
     // A device given a new port or loopback address answers there as soon as it took it,
     // so the client finds it after its change; it still answers where it was too.
     if (stored && *option == "IP") FollowAddress(request.body);
     responder.Reply(stored ? 200 : 400);
+}
+
+std::optional<std::string> SimulatedRecorder::OffComputerRefusal(const std::string& section,
+                                                                 const std::string& block) {
+    if (std::optional<std::string> address = OffComputerAddress(section, block)) {
+        if (section == "SMTP") m_heldRefusedHost = DdnsHostOf(block);
+        return address;
+    }
+    // The client turns to its own copy of the host name after a switch to PPPoE or DHCP;
+    // while that copy may hold a refused name, no address type but static is taken.
+    if (section == "IP" && m_heldRefusedHost && block.size() == ConfigStore::SizeOf("IP") &&
+        static_cast<uint8_t>(block[kIpTypeAt]) != kStaticAddress) {
+        return "address type " + std::to_string(static_cast<uint8_t>(block[kIpTypeAt])) +
+               " (not static), after which the client turns to the dynamic-DNS host name \"" +
+               PrintableText(*m_heldRefusedHost) + "\" that it still holds from a refused write";
+    }
+    return std::nullopt;
 }
 
 void SimulatedRecorder::FollowAddress(const std::string& ip) {

@@ -7,6 +7,7 @@
 // Later features add routes to Server(); tests script faults and read the request log there.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -86,6 +87,10 @@ class SimulatedRecorder {
     // Replaces the "ONLINE" bytes built from the sessions (any length, for tests).
     void SetOnlineOverride(std::optional<std::string> online);
 
+    // Called, on the request's thread, with a line that says why a configuration write was
+    // refused because it would point the client off this computer (LoopbackOnly.h).
+    void SetRefusalListener(std::function<void(const std::string&)> listener);
+
     // Replaces the "/GetColor.cgi" answer, which otherwise reports the colour last set.
     void SetColourReply(std::string reply);
 
@@ -137,6 +142,10 @@ class SimulatedRecorder {
     std::string OnlineBytes() const;
     // Listens also at the address and port of a stored "IP" section.
     void FollowAddress(const std::string& ip);
+    // Why a write of `section` is refused because it would send the client off this
+    // computer; nothing when it may be stored. Locked.
+    std::optional<std::string> OffComputerRefusal(const std::string& section,
+                                                  const std::string& block);
 
     std::string NewSessionId();
 
@@ -154,6 +163,10 @@ class SimulatedRecorder {
     ConfigStore m_config;
     std::vector<std::pair<std::string, std::string>> m_deviceInfo;
     std::optional<std::string> m_onlineOverride;
+    std::function<void(const std::string&)> m_refusalListener;
+    // A dynamic-DNS host name refused in "SMTP" that the client still holds in its copy of
+    // the section, which a refused write does not roll back, until it reads "SMTP" again.
+    std::optional<std::string> m_heldRefusedHost;
     std::vector<Session> m_sessions;
     uint64_t m_sessionCounter = 0;
 };

@@ -210,6 +210,11 @@ int main(int argc, char** argv) {
         std::printf("playback search: %s\n", ormidon::sim::MaskedTarget(target).c_str());
         std::fflush(stdout);
     });
+    // Why a setting was refused that would point the client off this computer.
+    recorder.SetRefusalListener([](const std::string& why) {
+        std::printf("%s\n", why.c_str());
+        std::fflush(stdout);
+    });
     // Every command, as its path and parameters (PTZ, colour, settings, ...). The live
     // stream's pictures and the replies are not printed, nor passwords and whole cookies.
     recorder.Server().SetRequestListener([](const ormidon::sim::HttpRequest& request) {
@@ -257,6 +262,10 @@ int main(int argc, char** argv) {
         where.port = static_cast<uint16_t>(searchPort);
         where.answerPort = static_cast<uint16_t>(searchAnswerPort);
         where.onLog = PrintDatagram;
+        where.onRefusal = [](const std::string& why) {
+            std::printf("search: %s\n", why.c_str());
+            std::fflush(stdout);
+        };
         // The recorder itself follows a new loopback address or web port given by a search's
         // set request, as it does for the Network page.
         where.onSetting = [&recorder](std::size_t index, const ormidon::sim::SearchDevice& device) {

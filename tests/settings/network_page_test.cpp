@@ -17,6 +17,8 @@
 #include "core/ConfigRecords.h"
 #include "core/ServerAddress.h"
 #include "net/PendingAddress.h"
+#include "net/SysConfig.h"
+#include "settings/CDNSPage.h"
 #include "settings/NetworkConfigPage.h"
 #include "sheet/PageToolkit.h"
 #include "sim/Fault.h"
@@ -119,7 +121,7 @@ TEST_F(NetworkPageTest, TypeChangesSendIpAndChooseWhereTheClientFindsTheDevice) 
         std::string expectedAddress;  // empty: the client stays where it is
     };
     const Case cases[] = {
-        {"PPPoE to static", 1, "dev.example.test", NP::kIdStatic, "192.168.1.20"},
+        {"PPPoE to static", 1, "dev.example.test", NP::kIdStatic, "127.0.1.20"},
         {"static to DHCP without domain", 0, "", NP::kIdDhcp, ""},
         {"static to DHCP with domain", 0, "dev.example.test", NP::kIdDhcp, "dev.example.test"},
         {"static to PPPoE", 0, "dev.example.test", NP::kIdPppoe, "dev.example.test"},
@@ -128,7 +130,8 @@ TEST_F(NetworkPageTest, TypeChangesSendIpAndChooseWhereTheClientFindsTheDevice) 
         SCOPED_TRACE(c.name);
         SetServerName("127.0.0.1");
         Open({}, [&] {
-            WriteIPv4(app.m_Cfg_IP, IpRecord::byIPAddress, 0xC0A80114);  // 192.168.1.20
+            // The recorder takes only loopback addresses.
+            WriteIPv4(app.m_Cfg_IP, IpRecord::byIPAddress, 0x7F000114);  // 127.0.1.20
             WriteUInt(app.m_Cfg_IP, IpRecord::byIPType, c.storedType);
             WriteText(app.m_Cfg_SMTP, SmtpRecord::szDDNSDomain, c.domain);
         });
@@ -244,6 +247,35 @@ TEST_F(NetworkPageTest, TheRecorderAnswersAtItsNewPortAndLoopbackAddress) {
     EXPECT_EQ(GetServerName(), "127.0.0.2");
     EXPECT_EQ(GetSysCfg(CFG_IP, app.m_Cfg_IP.data(), 24), 1);
     EXPECT_EQ(ReadIPv4(app.m_Cfg_IP, IpRecord::byIPAddress), 0x7F000002u);
+}
+
+// The simulated recorder refuses an address off this computer, as the device refuses a
+// write: the page shows its failure and the client stays where the recorder is. A host name
+// refused on the DDNS page, which the client keeps in its copy, is not turned to either by
+// a switch to PPPoE in the same APPLY.
+TEST_F(NetworkPageTest, TheRecorderRefusesAnAddressOffThisComputerAndTheClientStays) {
+    Open({});
+    const std::string address = GetServerName();
+    const std::string stored = *device.Section("IP");
+    AddressEdit()->SetAddress(0x0A000005);  // 10.0.0.5
+    PressApply();
+    EXPECT_EQ(boxes.Ids(), std::vector<uint32_t>{4012});
+    EXPECT_EQ(*device.Section("IP"), stored);
+    ASSERT_EQ(GetSysCfg(CFG_SMTP, app.m_Cfg_SMTP.data(), 440), 1);
+    EXPECT_EQ(GetServerName(), address);
+    sheet.reset();
+
+    Open({});
+    ASSERT_TRUE(ShowPage("DDNS"));
+    Control<QLineEdit>(CDNSPage::kIdDomain)->setText("dev.example.test");
+    ASSERT_TRUE(ShowPage("Network"));
+    Control<QRadioButton>(NP::kIdPppoe)->click();
+    PressApply();
+    EXPECT_EQ(boxes.Ids(), (std::vector<uint32_t>{4012, 4012, 4012}));
+    EXPECT_EQ(Options(), (std::vector<std::string>{"SMTP", "IP"}));
+    EXPECT_EQ(*device.Section("IP"), stored);
+    ASSERT_EQ(GetSysCfg(CFG_IP, app.m_Cfg_IP.data(), 24), 1);
+    EXPECT_EQ(GetServerName(), address);
 }
 
 TEST_F(NetworkPageTest, ThePageIsDrawn) {

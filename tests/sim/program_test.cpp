@@ -14,9 +14,15 @@
 #include <vector>
 
 #include "../support/TempFolder.h"
+#include "LoopbackSockets.h"
 #include "RawHttp.h"
 
 namespace {
+
+using simtest::BoundPort;
+using simtest::Broadcast;
+using simtest::FreePort;
+using simtest::LoopbackSocket;
 
 // Runs ormidon-sim with `arguments`; its first line of output, or empty when it printed none.
 struct SimProcess {
@@ -148,54 +154,6 @@ TEST(SimProgram, StartsAsEveryProductWithItsPtzCameras) {
         EXPECT_EQ(sim.firstLine.rfind("usage:", 0), 0u) << bad << ": " << sim.firstLine;
     }
 }
-
-namespace {
-
-uint16_t BoundPort(int fd) {
-    sockaddr_in address{};
-    socklen_t length = sizeof address;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    return ntohs(address.sin_port);
-}
-
-// A socket bound to a free port of 127.0.0.1; -1 when that fails.
-int LoopbackSocket(int type = SOCK_DGRAM) {
-    const int fd = socket(AF_INET, type, 0);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-// Sends one 76-byte request to the loopback broadcast address, port `port`, from 127.0.0.1.
-bool Broadcast(const std::string& port, const uint8_t (&request)[76]) {
-    const int sender = LoopbackSocket();
-    if (sender < 0) return false;
-    const int on = 1;
-    setsockopt(sender, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
-    sockaddr_in target{};
-    target.sin_family = AF_INET;
-    target.sin_addr.s_addr = htonl(0x7FFFFFFF);  // 127.255.255.255
-    target.sin_port = htons(static_cast<uint16_t>(std::stoi(port)));
-    const ssize_t sent = sendto(sender, request, sizeof request, 0,
-                                reinterpret_cast<sockaddr*>(&target), sizeof target);
-    close(sender);
-    return sent == static_cast<ssize_t>(sizeof request);
-}
-
-// A port of 127.0.0.1 free a moment ago.
-uint16_t FreePort(int type = SOCK_DGRAM) {
-    const int fd = LoopbackSocket(type);
-    const uint16_t port = fd >= 0 ? BoundPort(fd) : 0;
-    if (fd >= 0) close(fd);
-    return port;
-}
-
-}  // namespace
 
 // With --search the program answers a search on the loopback broadcast address: this recorder
 // first, at its own address and web port, then two more devices.
@@ -437,5 +395,53 @@ TEST(SimProgram, FollowsAnAddressSetBySearch) {
     const simtest::Exchange reply = simtest::ReadUntilClosed(client, 5000);
     EXPECT_EQ(simtest::StatusLineOf(reply.reply), "HTTP/1.1 200 OK");
     close(client);
+    close(answers);
+}
+
+// A setting that would send the client off this computer is refused, by either way in, with a
+// printed line that says why; the recorder stays where it is.
+TEST(SimProgram, PrintsWhyItRefusesAnAddressOffThisComputer) {
+    const int answers = LoopbackSocket();
+    ASSERT_GE(answers, 0);
+    const std::string searchPort = std::to_string(FreePort());
+    SimProcess sim({"--port", "0", "--mac", "02005E102030", "--search", searchPort,
+                    "--search-answer-port", std::to_string(BoundPort(answers))});
+    ASSERT_NE(sim.Port(), 0u) << sim.firstLine;
+    ASSERT_NE(sim.LineWith("search responder on"), "");
+    const auto port = static_cast<uint16_t>(sim.Port());
+
+    const std::string cookie = simtest::LogIn(port);
+    ASSERT_FALSE(cookie.empty());
+    std::string ip =
+        simtest::BodyOf(simtest::Get(port, "/GetSysCfg.cgi?Option=IP&Cookie=" + cookie).reply);
+    ASSERT_EQ(ip.size(), 24u);
+    ip.replace(4, 4, std::string("\x0A\x00\x00\x05", 4));
+    const auto write = simtest::Get(port, "/SetSysCfg.cgi?Option=IP&Cookie=" + cookie, ip);
+    EXPECT_EQ(simtest::StatusLineOf(write.reply), "HTTP/1.1 400 Bad Request");
+    EXPECT_NE(sim.LineWith("refused /SetSysCfg.cgi Option=IP: address 10.0.0.5; the simulated "
+                           "recorder takes only 127.x.x.x addresses"),
+              "");
+
+    uint8_t request[76] = {};
+    std::memcpy(request, "KX_SET_IP", 9);
+    request[16] = 2;
+    const uint8_t mac[6] = {0x02, 0x00, 0x5E, 0x10, 0x20, 0x30};
+    std::memcpy(request + 18, mac, 6);
+    std::memcpy(request + 24, "admin", 5);
+    std::memcpy(request + 40, "admin", 5);
+    const uint8_t settings[16] = {192, 168, 1, 20, 255, 255, 255, 0, 192, 168, 1, 1, 8, 8, 8, 8};
+    std::memcpy(request + 56, settings, sizeof settings);
+    request[72] = 0x90;  // 8080
+    request[73] = 0x1F;
+    ASSERT_TRUE(Broadcast(searchPort, request));
+    EXPECT_NE(sim.LineWith("search: refused the setting of 02:00:5e:10:20:30: address "
+                           "192.168.1.20; the simulated recorder takes only 127.x.x.x addresses"),
+              "");
+    pollfd wait{answers, POLLIN, 0};
+    ASSERT_EQ(poll(&wait, 1, 5000), 1);
+    uint8_t answer[128];
+    ASSERT_EQ(recv(answers, answer, sizeof answer, 0), 76);
+    EXPECT_EQ(answer[17], 3);  // neither done nor a refused account
+    EXPECT_EQ(std::vector<uint8_t>(answer + 56, answer + 60), (std::vector<uint8_t>{127, 0, 0, 1}));
     close(answers);
 }

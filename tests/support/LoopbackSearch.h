@@ -67,6 +67,8 @@ inline sim::SearchDevice MakeDevice(uint8_t lastMacByte, uint8_t typeLetter, uin
     device.mac = {0x00, 0x1B, 0x2C, 0x3D, 0x4E, lastMacByte};
     device.typeLetter = typeLetter;
     device.address = {192, 168, 1, lastAddress};
+    // A stand-in for a device of a real network, which takes any address it is given.
+    device.loopbackOnly = false;
     device.webPort = webPort;
     return device;
 }

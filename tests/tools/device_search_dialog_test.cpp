@@ -3,10 +3,9 @@
 // outcome's message, closing in the middle of a search, and the login window's button.
 #include <gtest/gtest.h>
 
-#include <QFontMetrics>
-
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTreeWidget>
@@ -23,6 +22,7 @@
 #include "platform/window/ControlId.h"
 #include "platform/window/WindowTimers.h"
 #include "platform/window/testing/WindowTesting.h"
+#include "sim/ListedSearchDevices.h"
 #include "tools/CConfirmAuthorityDialog.h"
 #include "tools/CDeviceSearchDialog.h"
 #include "tools/LoginDialog.h"
@@ -414,6 +414,27 @@ TEST_F(DeviceSearchDialogTest, TheLoginWindowTakesTheChosenDevice) {
         login.done(2);
     }
     std::filesystem::current_path(previousFolder);
+}
+
+// The devices the simulated recorder's search lists take only loopback addresses: APPLY of
+// another shows the window's usual failure, and the next search shows the device unchanged.
+TEST_F(DeviceSearchDialogTest, TheSimulatedRecorderRefusesAnAddressOffThisComputer) {
+    for (auto device : sim::ListedSearchDevices({}, 0x7F000001, 8080)) {
+        device.delay = {};  // within this search's short quiet time
+        search.responder.AddDevice(device);
+    }
+    Open();
+    ASSERT_EQ(List()->topLevelItemCount(), 3);
+    const std::vector<std::string> listed = Rows();
+    Select(2);  // the recorder, which answers first
+    ASSERT_EQ(Edit(Dialog::kIdIPAddress)->text(), "127.0.0.1");
+    Edit(Dialog::kIdIPAddress)->setText("10.0.0.5");
+    Edit(Dialog::kIdWebPort)->setText("8081");
+    Button(Dialog::kIdApply)->click();
+    EXPECT_EQ(boxes.Ids(), std::vector<uint32_t>{4004});
+    Button(Dialog::kIdSearchAgain)->click();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !dialog->IsSearching(); }));
+    EXPECT_EQ(Rows(), listed);
 }
 
 }  // namespace

@@ -54,6 +54,7 @@ int main() {
     ormidon::sim::SearchDevice device;
     device.mac = {0x00, 0x1B, 0x2C, 0x3D, 0x4E, 0x01};
     device.typeLetter = 'S';
+    device.loopbackOnly = false;  // the namespace's own network stands in for a real one
     responder.AddDevice(device);
     device.mac[5] = 0x02;
     device.address[3] = 101;
