@@ -6,6 +6,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <filesystem>
 #include <system_error>
 
@@ -49,10 +50,34 @@ HandOffWindow::HandOffWindow(const std::string& file, QWidget* parent)
 HandOffWindow::~HandOffWindow() { CloseLink(); }
 
 bool HandOffWindow::Connect(const std::filesystem::path& link) {
-    // The id names this player in its acknowledgements: its process id, never 0.
-    m_id = static_cast<uint64_t>(::getpid());
+    if (link.empty()) return false;
+    // HELLO stands for a player whose window is on the screen: the downloading program
+    // keeps its download window above this one, beside it.
+    m_pendingLink = link;
+    const QWindow* native = windowHandle();
+    if (native != nullptr && native->isExposed()) return ConnectNow();
+    UpdateTexts();
+    return true;
+}
+
+bool HandOffWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Expose && watched == windowHandle() &&
+        windowHandle()->isExposed() && !m_pendingLink.empty())
+        ConnectNow();
+    return QWidget::eventFilter(watched, event);
+}
+
+bool HandOffWindow::ConnectNow() {
+    const std::filesystem::path link = std::move(m_pendingLink);
+    m_pendingLink.clear();
+    // The id is this window's own (never 0): the downloading program keeps its download
+    // window above this one only, and the id names this player in its acknowledgements.
+    m_id = static_cast<uint64_t>(winId());
     m_fd = ormidon::ConnectPlayerLink(link, m_id);
-    if (m_fd < 0) return false;
+    if (m_fd < 0) {
+        UpdateTexts();
+        return false;
+    }
     m_notifier = new QSocketNotifier(m_fd, QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, [this] { OnReadable(); });
     UpdateTexts();
@@ -149,6 +174,8 @@ void HandOffWindow::keyPressEvent(QKeyEvent* event) {
 
 void HandOffWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    // The link waits for the window to be on the screen.
+    if (windowHandle() != nullptr) windowHandle()->installEventFilter(this);
     if (!m_placed) CentreOnScreen(this);
     m_placed = true;
 }
@@ -160,8 +187,10 @@ void HandOffWindow::UpdateTexts() {
         name.empty()
             ? QString("Tamburo - Dynamic Download")
             : QString("Tamburo - Dynamic Download - %1").arg(QString::fromStdString(name)));
+    // The link that waits for the window to be shown counts as there.
+    const bool unlinked = m_fd < 0 && m_pendingLink.empty();
     if (m_recordFile) {
-        if (!m_ended && m_fd < 0)
+        if (!m_ended && unlinked)
             m_pMessage->setText("No more is announced: Play shows the frames the file holds.");
         else if (!m_ended)
             m_pMessage->setText("The download's newest picture is shown as it arrives.");
@@ -173,7 +202,7 @@ void HandOffWindow::UpdateTexts() {
             m_pMessage->setText("The download ended early: Play shows the frames it kept.");
     } else if (m_ended) {
         m_pMessage->setText("This is not a record file: this player shows record files only.");
-    } else if (m_fd < 0) {
+    } else if (unlinked) {
         m_pMessage->setText("No more is announced.");
     } else {
         m_pMessage->setText("The download is followed until it ends.");
@@ -184,7 +213,7 @@ void HandOffWindow::UpdateTexts() {
                               : QString("Download ended early: %1 bytes kept").arg(m_fileBytes));
     } else {
         QString bytes = QString("%1 bytes received").arg(m_bytes);
-        if (m_fd < 0)
+        if (unlinked)
             bytes += "; the downloading program is not connected, so no more bytes are announced.";
         m_pBytes->setText(bytes);
     }

@@ -1,9 +1,11 @@
 #include "backup/CDownloadProgressDlg.h"
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMetaObject>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -20,6 +22,7 @@
 #include "platform/Event.h"
 #include "platform/WaitAny.h"
 #include "platform/window/ControlId.h"
+#include "platform/window/PlaceBeside.h"
 #include "sheet/ProgressSlot.h"
 
 // What the window shares with its worker, which may outlive the window when it is inside
@@ -242,14 +245,19 @@ bool CDownloadProgressDlg::OnInitDialog() {
         link->f_BackupPlayerAck = 0;
         link->f_BackupPlayerStop = 0;
         link->dw_BackupPlayerBufferSize = 0;
-        if (link->h_BackupPlayerWnd.load() != 0) {
+        const uint64_t player = link->h_BackupPlayerWnd.load();
+        if (player != 0) {
             link->Send(ormidon::WM_DOWNLOADSTART, 0, reinterpret_cast<uintptr_t>(this));
-            // The player's windows take the keyboard as they open: a window manager keeps
-            // this one above them, without the keyboard.
+            // The player's windows take the keyboard as they open. A window manager keeps
+            // this window above the player's window only (the id the player said HELLO
+            // with, when it is the player's own); without one the reports bring it back.
             m_bAbovePlayer = true;
-            const bool shown = isVisible();
-            setWindowFlag(Qt::WindowStaysOnTopHint, true);
-            if (shown) show();  // a new flag hides a shown window
+            m_bWindowManager = ormidon::WindowManagerRuns();
+            if (m_bWindowManager &&
+                ormidon::IsManagedWindowOf(player, link->dw_BackupPlayerProcessId.load())) {
+                m_playerWindow = player;
+                PlaceBesidePlayer();
+            }
         }
     }
     m_state->started.Set();
@@ -327,8 +335,12 @@ QString CDownloadProgressDlg::KeptFileText(const std::filesystem::path& file) {
 
 void CDownloadProgressDlg::OnDownloadStatus(int status, unsigned percent, bool keptFile) {
     // Without a window manager the player's windows cover this one as they open: every
-    // report brings it back over them, leaving the keyboard where it is.
-    if (m_bAbovePlayer) raise();
+    // report brings it back over them, leaving the keyboard where it is. With one, the
+    // window stays where the window manager keeps it, and the user's choice of the front
+    // window holds.
+    if (m_bAbovePlayer && !m_bWindowManager) raise();
+    // A player that went follows nothing: the window is one of this program's again.
+    if (m_tie.Tied() && !FollowingLink()->PlayerConnected()) EndTie();
     if (status == kBackupProgress) {
         m_pProgress->setValue(static_cast<int>(percent));
         return;
@@ -341,6 +353,8 @@ void CDownloadProgressDlg::OnDownloadStatus(int status, unsigned percent, bool k
     else
         m_pNote->setText(keptFile ? KeptFileText(m_job.file) : QString());
     if (status != kBackupWritingDisc) m_pCancel->setText("Exit");
+    // The download ended: nothing of it is kept above the player any more.
+    EndTie();
     if (status == kBackupFinished) {
         // A player that was told the whole download is in the file plays it already.
         m_pPlay->setEnabled(true);
@@ -353,6 +367,29 @@ void CDownloadProgressDlg::OnDownloadStatus(int status, unsigned percent, bool k
         raise();
         activateWindow();
     }
+}
+
+void CDownloadProgressDlg::setVisible(bool visible) {
+    QDialog::setVisible(visible);
+    // A show writes the window's ties as Qt has them: the one to the player is made anew.
+    if (visible && m_playerWindow != 0 && isVisible()) m_tie.Tie(this, m_playerWindow);
+}
+
+void CDownloadProgressDlg::PlaceBesidePlayer() {
+    const std::optional<ormidon::WindowFrame> player =
+        ormidon::FrameOfWindow(m_playerWindow, devicePixelRatioF());
+    if (!player) return;
+    const QScreen* screen = QGuiApplication::screenAt(player->frame.center());
+    if (screen == nullptr) screen = this->screen();
+    if (screen == nullptr) return;
+    // The window manager frames this window as it frames the player's.
+    move(ormidon::PlaceBeside(size().grownBy(player->borders), player->frame,
+                              screen->availableGeometry()));
+}
+
+void CDownloadProgressDlg::EndTie() {
+    m_playerWindow = 0;
+    m_tie.Release();
 }
 
 void CDownloadProgressDlg::showEvent(QShowEvent* event) {

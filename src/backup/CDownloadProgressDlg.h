@@ -10,8 +10,11 @@
 // that writes a disc is aborted; when the drive does not let go within its bound, the
 // window closes anyway and the disc layer's keeper joins the worker later.
 // The window takes the keyboard when it opens and when the download ends, never in between.
-// While a player follows the download, the window stays above the player's windows
-// without taking the keyboard from them, so that Cancel stays in reach.
+// While a player follows the download, Cancel stays in reach above the player's window
+// without taking the keyboard from it: under a window manager the window is kept above the
+// player's window only, and opens beside it, so a click on the player brings the player's
+// whole picture in front of the sheet; without one every report brings the window back
+// over the player's. Nothing of the window is kept above anything once the download ended.
 #include <QDialog>
 #include <atomic>
 #include <cstdint>
@@ -23,6 +26,7 @@
 
 #include "net/NetworkBackupDownload.h"
 #include "platform/Thread.h"
+#include "platform/window/WindowManager.h"
 
 class CCDBurner;
 namespace ormidon {
@@ -96,6 +100,8 @@ class CDownloadProgressDlg : public QDialog {
     // Esc and the title bar's close button: Cancel.
     void reject() override;
 
+    void setVisible(bool visible) override;
+
   protected:
     void showEvent(QShowEvent* event) override;
 
@@ -104,6 +110,10 @@ class CDownloadProgressDlg : public QDialog {
     // `keptFile`: the download ended short and its file stays.
     Q_INVOKABLE void OnDownloadStatus(int status, unsigned percent, bool keptFile);
     void StopWorker();
+    // Opens the window beside the player's window, where the screen has room.
+    void PlaceBesidePlayer();
+    // The window is no longer kept above the player's window.
+    void EndTie();
     // The worker: the transfer, then the disc when one is to be written. It holds its own
     // copies, since it may outlive the window (in a drive).
     static void DownloadFileThread(std::shared_ptr<WorkerState> state, const NetworkBackupJob& job,
@@ -115,6 +125,11 @@ class CDownloadProgressDlg : public QDialog {
     bool m_bTellDevice;
     // A player's window was on the screen when the download started.
     bool m_bAbovePlayer = false;
+    // A window manager keeps the windows' order: no report raises the window.
+    bool m_bWindowManager = false;
+    // The player's window that the window is kept above while the download runs; 0 none.
+    uint64_t m_playerWindow = 0;
+    ormidon::WindowTie m_tie;
     std::shared_ptr<WorkerState> m_state;
     bool m_bWorkerKept = false;
     bool m_bCancelled = false;

@@ -2,8 +2,8 @@
 // This program's end of the link to the playback program: a Unix-domain socket in a folder
 // of its own (mode 0700), whose path the player gets in ORMIDON_PLAYER_LINK. Only the
 // process this program started may connect (its pid is checked with SO_PEERCRED); its first
-// frame, HELLO, names its id. The frames are the hand-off's window messages
-// (PlayerLinkFrame.h).
+// frame, HELLO, names its window, which its acknowledgements name again. The frames are the
+// hand-off's window messages (PlayerLinkFrame.h).
 //
 // A service thread reads the player's frames and writes what this program sends, so no send
 // ever waits for the player: a player that takes nothing for kSendStallMs is dropped, as is
@@ -67,7 +67,7 @@ class PlayerLink {
 
     // The hand-off fields.
     std::atomic<uint32_t> dw_BackupPlayerProcessId{0};
-    std::atomic<uint64_t> h_BackupPlayerWnd{0};  // the player's id from its HELLO
+    std::atomic<uint64_t> h_BackupPlayerWnd{0};  // the player's window, from its HELLO
     std::atomic<uint32_t> f_BackupPlayerAck{0};
     std::atomic<uint32_t> f_BackupPlayerStop{0};
     std::atomic<uint64_t> dw_BackupPlayerBufferSize{0};

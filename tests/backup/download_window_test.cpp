@@ -130,12 +130,13 @@ TEST_F(DownloadWindowTest, TheWindowsThreadAnswersAtTheEndOfTheDownload) {
     EXPECT_LT(best, std::chrono::milliseconds(100));
 }
 
-TEST_F(DownloadWindowTest, TheWindowTakesTheKeyboardWhenItOpensAndAtTheEndOnly) {
-    // Another window takes the keyboard while the download runs, as the player's window of a
-    // Dynamic Download does: the reports leave the keyboard with it. Those of a download a
-    // player follows bring the window back over it, on a display without a window manager
-    // as on one (where the window stays above the player's). The end brings the window to
-    // the front with the keyboard.
+TEST_F(DownloadWindowTest, WithoutAWindowManagerTheReportsLeaveTheKeyboardAndTheEndTakesIt) {
+    // On a display without a window manager another window takes the keyboard while the
+    // download runs, as the player's window of a Dynamic Download does: the reports leave
+    // the keyboard with it. Those of a download a player follows bring the window back over
+    // it. The end brings the window to the front with the keyboard. (Here every window
+    // that opens is active: the display test tries the opening, with a window manager and
+    // without.)
     struct Raises : QObject {
         int count = 0;
         bool eventFilter(QObject*, QEvent* event) override {
@@ -163,9 +164,10 @@ TEST_F(DownloadWindowTest, TheWindowTakesTheKeyboardWhenItOpensAndAtTheEndOnly) 
 
         CDownloadProgressDlg window(nullptr, job, false);
         ASSERT_TRUE(window.OnInitDialog());
-        EXPECT_EQ(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint), playerFollows);
+        // Nothing of the program is kept above other programs' windows.
+        EXPECT_FALSE(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
         window.show();
-        EXPECT_TRUE(ormidon::testing::ProcessEventsUntil(
+        ASSERT_TRUE(ormidon::testing::ProcessEventsUntil(
             [&] { return QApplication::activeWindow() == &window; }));
 
         other.activateWindow();

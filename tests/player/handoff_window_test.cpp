@@ -28,8 +28,11 @@ TEST_F(HandOffWindowTest, FollowsADownloadItCannotShow) {
     link.ExpectPlayer(::getpid());
     HandOffWindow window(first);
     ASSERT_TRUE(window.Connect(link.LinkPath()));
+    EXPECT_FALSE(window.LinkOpen());  // not before the window is on the screen
     window.show();
-    ASSERT_EQ(link.WaitHello(5000), static_cast<uint64_t>(::getpid()));
+    // HELLO comes once the window is on the screen, with its id.
+    ASSERT_TRUE(ormidon::testing::ProcessEventsUntil([&] { return link.PlayerConnected(); }));
+    EXPECT_EQ(link.h_BackupPlayerWnd.load(), static_cast<uint64_t>(window.winId()));
 
     ASSERT_TRUE(link.Send(ormidon::kLinkCopyData, 1, ormidon::COPYDATA_BACKUP_MUTEX,
                           ormidon::PaddedText("NETWORKBK_42", ormidon::kBackupMutexBytes)));
@@ -110,7 +113,7 @@ TEST_F(HandOffWindowTest, ShowsTheGrowingRecordFilesPictures) {
     HandOffWindow window(file.Path());
     ASSERT_TRUE(window.Connect(link.LinkPath()));
     window.show();
-    ASSERT_EQ(link.WaitHello(5000), static_cast<uint64_t>(::getpid()));
+    ASSERT_TRUE(ormidon::testing::ProcessEventsUntil([&] { return link.PlayerConnected(); }));
     ASSERT_TRUE(link.Send(ormidon::WM_DOWNLOADSTART, 0, 1));
     ASSERT_TRUE(link.Send(ormidon::WM_DOWNLOADDATA, 0, 3000));
     ASSERT_TRUE(

@@ -44,11 +44,15 @@ QImage GrabWindow(QWidget* window) {
 }
 
 std::filesystem::path SaveScreenshot(QWidget* window, std::string_view name) {
+    return SaveScreenshot(GrabWindow(window), name);
+}
+
+std::filesystem::path SaveScreenshot(const QImage& image, std::string_view name) {
     const std::filesystem::path folder = ORMIDON_SCREENSHOT_DIR;
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     const std::filesystem::path file = folder / (std::string(name) + ".png");
-    if (!GrabWindow(window).save(QString::fromStdString(file.string()), "PNG")) return {};
+    if (!image.save(QString::fromStdString(file.string()), "PNG")) return {};
     return file;
 }
 

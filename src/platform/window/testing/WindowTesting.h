@@ -33,6 +33,8 @@ QImage GrabWindow(QWidget* window);
 // Saves what `window` shows as `name`.png in the build's screenshot folder for people to
 // review; returns the file written (empty on failure).
 std::filesystem::path SaveScreenshot(QWidget* window, std::string_view name);
+// The same for an image grabbed otherwise (a whole screen, for instance).
+std::filesystem::path SaveScreenshot(const QImage& image, std::string_view name);
 
 void ProcessEventsFor(int milliseconds);
 

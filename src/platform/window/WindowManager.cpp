@@ -1,0 +1,182 @@
+#include "platform/window/WindowManager.h"
+
+#include <xcb/xcb.h>
+
+#include <QGuiApplication>
+#include <QWidget>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace ormidon {
+namespace {
+
+constexpr xcb_window_t kNoWindow = 0;
+constexpr xcb_atom_t kNoAtom = 0;
+
+struct FreeDeleter {
+    void operator()(void* pointer) const { std::free(pointer); }
+};
+template <typename T>
+using Reply = std::unique_ptr<T, FreeDeleter>;
+
+// Qt's own connection: what is sent here follows what Qt sent before, in order.
+xcb_connection_t* Connection() {
+    if (qGuiApp == nullptr) return nullptr;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 != nullptr ? x11->connection() : nullptr;
+}
+
+xcb_window_t Root(xcb_connection_t* connection) {
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    return screens.rem > 0 ? screens.data->root : kNoWindow;
+}
+
+xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
+    xcb_generic_error_t* error = nullptr;
+    Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name),
+        &error));
+    std::free(error);
+    return reply ? reply->atom : kNoAtom;
+}
+
+// X window ids are 32-bit; anything else names no window.
+bool IsWindowId(uint64_t id) { return id != 0 && id <= UINT32_MAX; }
+
+// The 32-bit values of `window`'s property of type `type`, at most `most`; empty when the
+// window or the property is not there or is of another type.
+std::vector<uint32_t> Values(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property,
+                             xcb_atom_t type, uint32_t most = 4096) {
+    xcb_generic_error_t* error = nullptr;
+    Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, window, property, type, 0, most), &error));
+    std::free(error);
+    if (!reply || reply->format != 32 || reply->type != type) return {};
+    const int bytes = xcb_get_property_value_length(reply.get());
+    const auto* data = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
+    return std::vector<uint32_t>(data, data + std::max(bytes, 0) / 4);
+}
+
+// Asks that `window` be no longer modal for the window manager: its state as Qt set it
+// before the map (read when the manager takes the window on), and the request a managed
+// window's state changes by.
+void DropModalState(xcb_connection_t* connection, xcb_window_t window) {
+    const xcb_atom_t state = Atom(connection, "_NET_WM_STATE");
+    const xcb_atom_t modal = Atom(connection, "_NET_WM_STATE_MODAL");
+    if (state == kNoAtom || modal == kNoAtom) return;
+    std::vector<uint32_t> states = Values(connection, window, state, XCB_ATOM_ATOM);
+    const auto kept = std::remove(states.begin(), states.end(), modal);
+    if (kept != states.end()) {
+        states.erase(kept, states.end());
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, state, XCB_ATOM_ATOM, 32,
+                            static_cast<uint32_t>(states.size()), states.data());
+    }
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = state;
+    message.data.data32[0] = 0;  // remove
+    message.data.data32[1] = modal;
+    message.data.data32[3] = 1;  // from an application
+    xcb_send_event(connection, 0, Root(connection),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&message));
+}
+
+}  // namespace
+
+bool WindowManagerRuns() {
+    xcb_connection_t* connection = Connection();
+    if (connection == nullptr) return false;
+    const xcb_atom_t check = Atom(connection, "_NET_SUPPORTING_WM_CHECK");
+    if (check == kNoAtom) return false;
+    const std::vector<uint32_t> named =
+        Values(connection, Root(connection), check, XCB_ATOM_WINDOW, 1);
+    if (named.size() != 1 || named[0] == kNoWindow) return false;
+    // A window manager that ended may leave the root's property behind, not its window.
+    const std::vector<uint32_t> again = Values(connection, named[0], check, XCB_ATOM_WINDOW, 1);
+    return again.size() == 1 && again[0] == named[0];
+}
+
+bool IsManagedWindowOf(uint64_t id, int64_t pid) {
+    xcb_connection_t* connection = Connection();
+    if (connection == nullptr || !IsWindowId(id) || pid <= 0) return false;
+    const auto window = static_cast<xcb_window_t>(id);
+    const std::vector<uint32_t> clients =
+        Values(connection, Root(connection), Atom(connection, "_NET_CLIENT_LIST"), XCB_ATOM_WINDOW);
+    if (std::find(clients.begin(), clients.end(), window) == clients.end()) return false;
+    const std::vector<uint32_t> owner =
+        Values(connection, window, Atom(connection, "_NET_WM_PID"), XCB_ATOM_CARDINAL, 1);
+    return owner.size() == 1 && static_cast<int64_t>(owner[0]) == pid;
+}
+
+std::optional<WindowFrame> FrameOfWindow(uint64_t id, qreal devicePixelRatio) {
+    xcb_connection_t* connection = Connection();
+    if (connection == nullptr || !IsWindowId(id) || devicePixelRatio <= 0) return std::nullopt;
+    const auto window = static_cast<xcb_window_t>(id);
+    xcb_generic_error_t* error = nullptr;
+    Reply<xcb_get_geometry_reply_t> geometry(
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), &error));
+    std::free(error);
+    error = nullptr;
+    Reply<xcb_translate_coordinates_reply_t> origin(xcb_translate_coordinates_reply(
+        connection, xcb_translate_coordinates(connection, window, Root(connection), 0, 0), &error));
+    std::free(error);
+    if (!geometry || !origin) return std::nullopt;
+    // Left, right, top, bottom; none without a frame.
+    std::vector<uint32_t> extents =
+        Values(connection, window, Atom(connection, "_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 4);
+    if (extents.size() != 4) extents.assign(4, 0);
+    // Borders beyond any screen are no borders.
+    for (uint32_t& extent : extents) extent = std::min<uint32_t>(extent, 4096);
+    const auto scaled = [devicePixelRatio](int64_t value) {
+        return static_cast<int>(static_cast<qreal>(value) / devicePixelRatio);
+    };
+    const QMargins borders(scaled(extents[0]), scaled(extents[2]), scaled(extents[1]),
+                           scaled(extents[3]));
+    const QRect client(scaled(origin->dst_x), scaled(origin->dst_y), scaled(geometry->width),
+                       scaled(geometry->height));
+    return WindowFrame{client.marginsAdded(borders), borders};
+}
+
+bool WindowTie::Tie(QWidget* window, uint64_t owner) {
+    xcb_connection_t* connection = Connection();
+    if (connection == nullptr || window == nullptr || !window->isWindow() || !window->isVisible() ||
+        !IsWindowId(owner))
+        return false;
+    const auto self = static_cast<xcb_window_t>(window->winId());
+    const auto ownerWindow = static_cast<uint32_t>(owner);
+    // A show wrote Qt's choice anew: that is what Release gives back.
+    const std::vector<uint32_t> before =
+        Values(connection, self, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 1);
+    if (before.size() == 1 && before[0] != ownerWindow)
+        m_previous = before[0];
+    else if (before.empty())
+        m_previous = 0;
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, self, XCB_ATOM_WM_TRANSIENT_FOR,
+                        XCB_ATOM_WINDOW, 32, 1, &ownerWindow);
+    DropModalState(connection, self);
+    xcb_flush(connection);
+    m_window = self;
+    return true;
+}
+
+void WindowTie::Release() {
+    xcb_connection_t* connection = Connection();
+    if (connection != nullptr && m_window != 0) {
+        if (m_previous != 0)
+            xcb_change_property(connection, XCB_PROP_MODE_REPLACE, m_window,
+                                XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1, &m_previous);
+        else
+            xcb_delete_property(connection, m_window, XCB_ATOM_WM_TRANSIENT_FOR);
+        xcb_flush(connection);
+    }
+    m_window = 0;
+    m_previous = 0;
+}
+
+}  // namespace ormidon

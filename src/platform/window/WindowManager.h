@@ -1,0 +1,52 @@
+#pragma once
+// What this program asks of the display's window manager, on X11 (the EWMH and ICCCM
+// properties); on other platforms there is none and nothing is asked.
+//
+// A window of ours can be kept above one window of another program, and above nothing else:
+// WM_TRANSIENT_FOR names that window, and ours is not modal for it, so that a click on it
+// still gives it the keyboard and brings it to the front with ours just above. Qt marks a
+// modal window as modal for the window manager; its modality towards this program's own
+// windows stays Qt's.
+#include <QMargins>
+#include <QRect>
+#include <cstdint>
+#include <optional>
+
+class QWidget;
+
+namespace ormidon {
+
+// True when a window manager runs on the display: the root window names a check window
+// that names itself (_NET_SUPPORTING_WM_CHECK).
+bool WindowManagerRuns();
+
+// True when `id` is a top-level window that the window manager manages (_NET_CLIENT_LIST)
+// and that process `pid` says is its own (_NET_WM_PID).
+bool IsManagedWindowOf(uint64_t id, int64_t pid);
+
+// Where the window manager shows window `id`: its frame (title bar and borders included) in
+// the coordinates of this program's windows, and the frame's borders around the window.
+struct WindowFrame {
+    QRect frame;
+    QMargins borders;
+};
+std::optional<WindowFrame> FrameOfWindow(uint64_t id, qreal devicePixelRatio);
+
+// Keeps the shown top-level `window` above another program's window `owner` only, until
+// Release or until it is tied anew (after each show: a show sets what Qt wants).
+class WindowTie {
+  public:
+    // False when `window` is not shown on an X11 display or `owner` is 0.
+    bool Tie(QWidget* window, uint64_t owner);
+    // `window` belongs to this program's windows again, as Qt had it, without being modal
+    // for the window manager.
+    void Release();
+    bool Tied() const { return m_window != 0; }
+
+  private:
+    uint32_t m_window = 0;
+    // What WM_TRANSIENT_FOR named before the tie (Qt's choice), or 0.
+    uint32_t m_previous = 0;
+};
+
+}  // namespace ormidon

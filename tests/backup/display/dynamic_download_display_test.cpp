@@ -1,0 +1,409 @@
+// A Dynamic Download on a real X display (tests/scripts/dynamic_download_display_test.sh
+// starts it, with its window manager and then without one): the playback program is the
+// real Tamburo, started by the hand-off as the Network Backup page starts it, and the
+// download window belongs to a window of this program that stands for the settings sheet.
+// With a window manager a click on the player brings it in front of the sheet with the
+// keyboard and keeps it there through the reports, the download window just above it and
+// beside it; nothing is kept above anything once the download ended. Without one every
+// report brings the download window back over the player and leaves the keyboard there.
+// The window takes the keyboard when it opens and at the end.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <xcb/xcb.h>
+
+#include <QGuiApplication>
+#include <QProgressBar>
+#include <QScreen>
+#include <QWidget>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../../support/EngineHarness.h"
+#include "../../support/TempFolder.h"
+#include "backup/BackupPlayerHandOff.h"
+#include "backup/CDownloadProgressDlg.h"
+#include "core/ServerAddress.h"
+#include "core/SessionCookie.h"
+#include "platform/Paths.h"
+#include "platform/RecordingMessageBoxSink.h"
+#include "platform/window/ControlId.h"
+#include "platform/window/WindowManager.h"
+#include "platform/window/testing/WindowTesting.h"
+#include "sim/SimulatedRecorder.h"
+
+namespace ormidon::test {
+namespace {
+
+// Bounds of real time for what the window manager and the player do: generous, since a
+// loaded machine may take seconds; only a failing test waits them out.
+constexpr int kDisplayBoundMs = 20'000;
+
+// Runs the window thread's events until `done` holds or the bound passed (real time).
+bool WaitFor(const std::function<bool()>& done, int boundMs = kDisplayBoundMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        ormidon::testing::ProcessEventsFor(5);
+    }
+    return true;
+}
+
+// The display, read and asked over Qt's own connection: what is asked here follows what the
+// windows asked before.
+class Display {
+  public:
+    // Once the application is there; false when the display is not an X display.
+    bool Open() {
+        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        m_connection = x11 != nullptr ? x11->connection() : nullptr;
+        if (m_connection == nullptr) return false;
+        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+        return true;
+    }
+
+    xcb_atom_t Atom(const char* name) const {
+        std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+            xcb_intern_atom_reply(
+                m_connection,
+                xcb_intern_atom(m_connection, 0, static_cast<uint16_t>(std::strlen(name)), name),
+                nullptr),
+            &std::free);
+        return reply ? reply->atom : xcb_atom_t{0};
+    }
+    std::vector<uint32_t> Values(uint32_t window, const char* property, xcb_atom_t type) const {
+        xcb_generic_error_t* error = nullptr;
+        std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+            xcb_get_property_reply(
+                m_connection,
+                xcb_get_property(m_connection, 0, window, Atom(property), type, 0, 4096), &error),
+            &std::free);
+        std::free(error);
+        if (!reply || reply->format != 32) return {};
+        const auto* data = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
+        return {data, data + xcb_get_property_value_length(reply.get()) / 4};
+    }
+    std::string Text(uint32_t window, const char* property) const {
+        xcb_generic_error_t* error = nullptr;
+        std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+            xcb_get_property_reply(m_connection,
+                                   xcb_get_property(m_connection, 0, window, Atom(property),
+                                                    XCB_GET_PROPERTY_TYPE_ANY, 0, 4096),
+                                   &error),
+            &std::free);
+        std::free(error);
+        if (!reply || reply->format != 8) return {};
+        const auto* data = static_cast<const char*>(xcb_get_property_value(reply.get()));
+        return {data, data + xcb_get_property_value_length(reply.get())};
+    }
+
+    // The window manager's view: its windows bottom to top, the active one, states.
+    std::vector<uint32_t> Stacking() const {
+        return Values(m_root, "_NET_CLIENT_LIST_STACKING", XCB_ATOM_WINDOW);
+    }
+    bool Managed(uint32_t window) const {
+        const auto clients = Values(m_root, "_NET_CLIENT_LIST", XCB_ATOM_WINDOW);
+        return std::find(clients.begin(), clients.end(), window) != clients.end();
+    }
+    uint32_t Active() const {
+        const auto active = Values(m_root, "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW);
+        return active.empty() ? 0 : active[0];
+    }
+    bool HasState(uint32_t window, const char* state) const {
+        const auto states = Values(window, "_NET_WM_STATE", XCB_ATOM_ATOM);
+        return std::find(states.begin(), states.end(), Atom(state)) != states.end();
+    }
+    uint32_t TransientFor(uint32_t window) const {
+        const auto owner = Values(window, "WM_TRANSIENT_FOR", XCB_ATOM_WINDOW);
+        return owner.empty() ? 0 : owner[0];
+    }
+    // True when `upper` stands above `lower` in `order` (bottom to top), both in it.
+    static bool Above(const std::vector<uint32_t>& order, uint32_t upper, uint32_t lower) {
+        const auto up = std::find(order.begin(), order.end(), upper);
+        const auto low = std::find(order.begin(), order.end(), lower);
+        return up != order.end() && low != order.end() && up > low;
+    }
+    // A click on `window` as the window manager takes it: a request from the user's side.
+    void ActivateAsUser(uint32_t window) const {
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = window;
+        message.type = Atom("_NET_ACTIVE_WINDOW");
+        message.data.data32[0] = 2;  // from the user (a pager)
+        xcb_send_event(m_connection, 0, m_root,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                       reinterpret_cast<const char*>(&message));
+        xcb_flush(m_connection);
+    }
+
+    // The display's own view, without a window manager: the top-level windows bottom to top
+    // and the window with the keyboard.
+    std::vector<uint32_t> TopLevels() const {
+        std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
+            xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, m_root), nullptr),
+            &std::free);
+        if (!tree) return {};
+        const xcb_window_t* children = xcb_query_tree_children(tree.get());
+        return {children, children + xcb_query_tree_children_length(tree.get())};
+    }
+    uint32_t Focus() const {
+        std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&std::free)> focus(
+            xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr),
+            &std::free);
+        return focus ? focus->focus : 0;
+    }
+    bool Viewable(uint32_t window) const {
+        std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> attributes(
+            xcb_get_window_attributes_reply(
+                m_connection, xcb_get_window_attributes(m_connection, window), nullptr),
+            &std::free);
+        return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    }
+    // What a window of the player does as it opens where nobody manages the windows: it
+    // comes to the top and takes the keyboard.
+    void RaiseAndFocus(uint32_t window) const {
+        const uint32_t above = XCB_STACK_MODE_ABOVE;
+        xcb_configure_window(m_connection, window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+        xcb_set_input_focus(m_connection, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+        xcb_flush(m_connection);
+    }
+
+  private:
+    xcb_connection_t* m_connection = nullptr;
+    xcb_window_t m_root = 0;
+};
+
+class DynamicDownloadOnDisplayTest : public ormidon::testing::WindowTest {
+  protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        ASSERT_TRUE(display.Open()) << "not an X display: QT_QPA_PLATFORM=xcb and DISPLAY";
+        ormidon::SetMessageBoxSink(&boxes);
+        ormidon::SetProgramFolderForTesting(ORMIDON_PLAYER_FOLDER);
+        ASSERT_TRUE(device.Start());
+        SetServerName("127.0.0.1");
+        scope.App().CSettingINI.m_wWebPort = device.Port();
+        g_strLocalIPAddress.Set("127.0.0.1");
+        ASSERT_TRUE(SetSessionCookie(device.OpenSession("admin")));
+        job.address = "127.0.0.1";
+        job.port = device.Port();
+        job.cookie = GetSessionCookie();
+        job.hostAddress = "127.0.0.1";
+        job.year = 2008, job.month = 5, job.day = 7, job.hour = 13, job.minute = 4;
+        job.sizeMB = 1;
+        job.file = folder / "CH01_0001.dvr";
+        // The reply comes in steps that the test lets go.
+        device.Backup().SetScript({.beforeWrite = [this](uint64_t sent) {
+            WaitUntil([&] { return sent < allowed.load(); }, kDisplayBoundMs);
+        }});
+    }
+    void TearDown() override {
+        allowed = UINT64_MAX;
+        // The player this test started ends with it.
+        const pid_t player = static_cast<pid_t>(BackupPlayerLink().dw_BackupPlayerProcessId.load());
+        ForgetBackupPlayer();
+        if (player > 0 && ::kill(player, SIGTERM) == 0)
+            WaitUntil([&] { return ::kill(player, 0) != 0; }, 5000);
+        device.Backup().SetScript({});
+        ClearSessionCookie();
+        ormidon::SetProgramFolderForTesting({});
+        ormidon::SetMessageBoxSink(nullptr);
+    }
+
+    // Starts Tamburo on the download's file as the Network Backup page does; its window.
+    // The wait for its HELLO runs on the test clock: a player still not there after the
+    // real bound gets the wait's whole bound, so the test fails instead of hanging.
+    uint32_t StartPlayer() {
+        std::atomic<bool> returned{false};
+        std::thread guard([&] {
+            if (!WaitUntil([&] { return returned.load(); }, kDisplayBoundMs))
+                clock.Advance(kPlayerHelloWaitMs);
+        });
+        EXPECT_TRUE(ChooseBackupPlayer(true, job.file.string(), 0));
+        returned = true;
+        guard.join();
+        EXPECT_TRUE(boxes.Ids().empty()) << "the player did not start";
+        return static_cast<uint32_t>(BackupPlayerLink().h_BackupPlayerWnd.load());
+    }
+    // Lets `bytes` more of the reply go and waits until the window reported them.
+    void LetGo(uint64_t bytes, CDownloadProgressDlg& window) {
+        allowed += bytes;
+        auto* progress =
+            ormidon::FindControl<QProgressBar>(&window, CDownloadProgressDlg::kIdProgress);
+        const int percent = static_cast<int>(std::min<uint64_t>(allowed, 1 << 20) * 100 >> 20);
+        ASSERT_TRUE(WaitFor([&] { return progress->value() >= percent - 1; }))
+            << "progress " << progress->value() << ", status " << window.LastStatus();
+    }
+    // Once the window manager shows the sheet's new title, it has taken every request this
+    // program made before it.
+    void WaitForTheWindowManager() {
+        const std::string title = "Sheet " + std::to_string(++titles);
+        sheet->setWindowTitle(QString::fromStdString(title));
+        ASSERT_TRUE(
+            WaitFor([&] { return display.Text(sheetWindow, "_NET_WM_VISIBLE_NAME") == title; }));
+    }
+    // The window that stands for the settings sheet, with the page the download window
+    // belongs to.
+    void ShowSheet() {
+        sheet = std::make_unique<QWidget>();
+        sheet->setWindowTitle("Sheet");
+        sheet->resize(900, 640);
+        page = new QWidget(sheet.get());
+        sheet->show();
+        sheetWindow = static_cast<uint32_t>(sheet->winId());
+        ASSERT_TRUE(WaitFor([&] { return display.Managed(sheetWindow); }));
+    }
+    // No window of the program, nor the player's, is kept above other windows.
+    void ExpectNothingAbove(std::initializer_list<uint32_t> windows) {
+        for (uint32_t window : windows)
+            EXPECT_FALSE(display.HasState(window, "_NET_WM_STATE_ABOVE")) << std::hex << window;
+    }
+
+    // The download's time-outs run on a clock that stands still: the reply waits for the
+    // test's steps as long as the display takes.
+    TestClock clock;
+    ScopedClockOverride useClock{clock};
+    Display display;
+    ormidon::RecordingMessageBoxSink boxes;
+    AppRecordScope scope;
+    sim::SimulatedRecorder device;
+    TempFolder folder;
+    NetworkBackupJob job;
+    std::atomic<uint64_t> allowed{0};
+    int titles = 0;
+    std::unique_ptr<QWidget> sheet;
+    QWidget* page = nullptr;
+    uint32_t sheetWindow = 0;
+};
+
+TEST_F(DynamicDownloadOnDisplayTest, WithAWindowManagerAClickOnThePlayerBringsItInFront) {
+    ASSERT_TRUE(ormidon::WindowManagerRuns()) << "the display has no window manager";
+    ASSERT_NO_FATAL_FAILURE(ShowSheet());
+    const uint32_t player = StartPlayer();
+    ASSERT_NE(player, 0u);
+    ASSERT_TRUE(display.Managed(player));  // its HELLO comes once it is on the screen
+
+    CDownloadProgressDlg window(page, job, false);
+    window.setWindowModality(Qt::ApplicationModal);  // as the page's exec() shows it
+    ASSERT_TRUE(window.OnInitDialog());
+    window.show();
+    const auto self = static_cast<uint32_t>(window.winId());
+    // It opens with the keyboard, kept above the player's window only, beside it.
+    ASSERT_TRUE(WaitFor([&] { return display.Active() == self; }));
+    EXPECT_EQ(display.TransientFor(self), player);
+    EXPECT_TRUE(WaitFor([&] { return !display.HasState(self, "_NET_WM_STATE_MODAL"); }));
+    const auto playerFrame = ormidon::FrameOfWindow(player, 1);
+    const auto windowFrame = ormidon::FrameOfWindow(self, 1);
+    ASSERT_TRUE(playerFrame && windowFrame);
+    EXPECT_FALSE(playerFrame->frame.intersects(windowFrame->frame));
+    ExpectNothingAbove({sheetWindow, self, player});
+
+    // A click on the player: it comes in front of the sheet with the keyboard, the download
+    // window just above it.
+    display.ActivateAsUser(player);
+    ASSERT_TRUE(WaitFor([&] {
+        const auto order = display.Stacking();
+        return display.Active() == player && Display::Above(order, player, sheetWindow) &&
+               Display::Above(order, self, player);
+    }));
+    // The reports leave it so.
+    for (int step = 0; step < 3; ++step) {
+        SCOPED_TRACE(step);
+        LetGo(256 * 1024, window);
+        WaitForTheWindowManager();
+        const auto order = display.Stacking();
+        EXPECT_TRUE(Display::Above(order, player, sheetWindow));
+        EXPECT_TRUE(Display::Above(order, self, player));
+        EXPECT_EQ(display.Active(), player);
+        ExpectNothingAbove({sheetWindow, self, player});
+    }
+    // The screen for people to review, once the player shows a picture of the download
+    // (a few times a second it reads the file; a slow one is taken as it is).
+    QScreen* screen = window.screen();
+    const QPoint middle = playerFrame->frame.center();
+    WaitFor(
+        [&] {
+            return screen->grabWindow(0, middle.x(), middle.y(), 1, 1).toImage().pixelColor(0, 0) !=
+                   Qt::black;
+        },
+        5000);
+    ormidon::testing::SaveScreenshot(screen->grabWindow(0).toImage(),
+                                     "dynamic-download-over-player");
+
+    // The end takes the keyboard; nothing of the download is kept above the player then.
+    allowed = UINT64_MAX;
+    ASSERT_TRUE(WaitFor([&] { return window.LastStatus() == kBackupFinished; }));
+    EXPECT_TRUE(WaitFor([&] { return display.Active() == self; }));
+    EXPECT_NE(display.TransientFor(self), player);
+    display.ActivateAsUser(player);
+    EXPECT_TRUE(WaitFor([&] {
+        return display.Active() == player && Display::Above(display.Stacking(), player, self);
+    }));
+    ExpectNothingAbove({sheetWindow, self, player});
+}
+
+TEST_F(DynamicDownloadOnDisplayTest, WithAWindowManagerAPlayerThatGoesLeavesTheWindowOverTheSheet) {
+    ASSERT_TRUE(ormidon::WindowManagerRuns()) << "the display has no window manager";
+    ASSERT_NO_FATAL_FAILURE(ShowSheet());
+    const uint32_t player = StartPlayer();
+    ASSERT_NE(player, 0u);
+    CDownloadProgressDlg window(page, job, false);
+    window.setWindowModality(Qt::ApplicationModal);
+    ASSERT_TRUE(window.OnInitDialog());
+    window.show();
+    const auto self = static_cast<uint32_t>(window.winId());
+    ASSERT_TRUE(WaitFor([&] { return display.TransientFor(self) == player; }));
+
+    // The player is closed during the download: the next report gives the window back to
+    // the sheet, so that Cancel comes up with it.
+    const auto pid = static_cast<pid_t>(BackupPlayerLink().dw_BackupPlayerProcessId.load());
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    ASSERT_TRUE(WaitFor([&] { return !BackupPlayerLink().PlayerConnected(); }));
+    LetGo(256 * 1024, window);
+    EXPECT_EQ(display.TransientFor(self), sheetWindow);
+    display.ActivateAsUser(sheetWindow);
+    EXPECT_TRUE(WaitFor([&] { return Display::Above(display.Stacking(), self, sheetWindow); }));
+}
+
+TEST_F(DynamicDownloadOnDisplayTest, WithoutAWindowManagerTheReportsBringTheWindowBack) {
+    ASSERT_FALSE(ormidon::WindowManagerRuns()) << "the display has a window manager";
+    const uint32_t player = StartPlayer();
+    ASSERT_NE(player, 0u);
+    ASSERT_TRUE(display.Viewable(player));
+
+    CDownloadProgressDlg window(nullptr, job, false);
+    window.setWindowModality(Qt::ApplicationModal);
+    ASSERT_TRUE(window.OnInitDialog());
+    window.show();
+    const auto self = static_cast<uint32_t>(window.winId());
+    // It opens above the player with the keyboard.
+    ASSERT_TRUE(WaitFor([&] {
+        return display.Focus() == self && Display::Above(display.TopLevels(), self, player);
+    }));
+
+    // A window of the player comes over it with the keyboard; the next report brings the
+    // window back over the player and leaves the keyboard there.
+    display.RaiseAndFocus(player);
+    ASSERT_TRUE(WaitFor([&] {
+        return display.Focus() == player && Display::Above(display.TopLevels(), player, self);
+    }));
+    LetGo(256 * 1024, window);
+    EXPECT_TRUE(WaitFor([&] { return Display::Above(display.TopLevels(), self, player); }));
+    EXPECT_EQ(display.Focus(), player);
+
+    // The end takes the keyboard.
+    allowed = UINT64_MAX;
+    ASSERT_TRUE(WaitFor([&] { return window.LastStatus() == kBackupFinished; }));
+    EXPECT_TRUE(WaitFor([&] { return display.Focus() == self; }));
+}
+
+}  // namespace
+}  // namespace ormidon::test

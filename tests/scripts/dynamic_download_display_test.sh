@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# A Dynamic Download on the display that scripts/demo makes on a computer without one: the
+# test program runs there with the window manager, and again once the window manager ended.
+#
+#   dynamic_download_display_test.sh SOURCE_DIR TEST_PROGRAM
+set -euo pipefail
+source "$1/scripts/demo-display"
+program=$2
+
+run_dir=$(mktemp -d)
+trap 'demo_display_stop; rm -rf "$run_dir"' EXIT
+
+# Runs the program's tests that match $1; some must match.
+run() {
+  local output
+  output=$("$program" --gtest_filter="$1" 2>&1) || {
+    echo "$output"
+    exit 1
+  }
+  echo "$output"
+  grep -q '^\[  PASSED  \] [1-9][0-9]* test' <<<"$output" || {
+    echo "FAIL: no test matched $1" >&2
+    exit 1
+  }
+}
+
+# As on a computer without a display: whatever this one has is not used.
+unset DISPLAY WAYLAND_DISPLAY
+demo_display_start "$run_dir"
+run '*.WithAWindowManager*'
+
+# The same display without its window manager.
+demo_display_end_process "$demo_display_wm_pid"
+demo_display_wm_pid=""
+run '*.WithoutAWindowManager*'
