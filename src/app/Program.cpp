@@ -1,6 +1,7 @@
 #include "app/Program.h"
 
 #include "app/QtAppShell.h"
+#include "backup/BackupPlayerHandOff.h"
 #include "backup/CCDBurner.h"
 #include "core/LivePipeline.h"
 #include "core/QuorrelApp.h"
@@ -31,6 +32,8 @@ int RunProgram(ormidon::MessageBoxSink& messageBoxes, const std::function<void()
     // a call that does not see its stop (a drive's, mostly): everything is saved and the
     // process ends here, with nothing destroyed under it.
     if (!EndDiscWriting(kDiscWritingExitBoundMs)) {
+        // The link's folder would go with the statics, which this exit never destroys.
+        BackupPlayerLink().RemoveFolder();
         app.ExitInstanceLeavingWork(kDiscWorkLeftTrace);
     }
     const int exitCode = app.ExitInstance();

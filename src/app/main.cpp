@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <string>
 
+#include "app/CloseOnSignals.h"
 #include "app/Program.h"
 #include "core/StringTable.h"
 #include "net/DeviceSearchExchange.h"
@@ -15,6 +16,8 @@ int main(int argc, char** argv) {
     ApplyDeviceSearchEnvironment();
     ormidon::QtMessageBoxSink messageBoxes(
         [](uint32_t id) { return std::string(LoadResourceString(id)); });
+    // A logout, Ctrl+C or `kill` closes the program as its windows' close does.
+    CloseOnSignals closeOnSignals;
     // No worker may wait for an answer while shut-down joins it.
     return RunProgram(messageBoxes, [&] { messageBoxes.Close(); });
 }

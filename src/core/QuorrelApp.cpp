@@ -55,6 +55,7 @@ bool CQuorrelApp::InitInstance() {
     CSettingINI& settings = app.CSettingINI;
     settings.LoadSetting();
     InitTraceFile(kTraceFileLines, settings.m_strProgramPath);
+    if (settings.m_fSettingFileUnreadable) WriteTraceFile(CSettingINI::kTraceUnreadable);
     app.m_DebugTrace.Open(settings.m_strProgramPath);
 
     const LoginDialogTexts texts{settings.m_strServerName,

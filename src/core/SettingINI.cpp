@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "core/AppObject.h"
+#include "core/TraceFile.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
@@ -115,6 +116,15 @@ std::string BoundedFolder(std::string folder) {
     return Bounded(std::move(folder), kMaxTextLength - 1) + '/';
 }
 
+// The file's entry is there (a dangling link too) but the load did not read it. An entry
+// whose presence cannot be told counts as there.
+bool Unreadable(const ormidon::IniFile& ini) {
+    if (ini.Loaded()) return false;
+    std::error_code error;
+    return std::filesystem::symlink_status(ini.Path(), error).type() !=
+           std::filesystem::file_type::not_found;
+}
+
 }  // namespace
 
 CSettingINI::CSettingINI()
@@ -141,6 +151,7 @@ std::filesystem::path CSettingINI::SettingFilePath() const {
 bool CSettingINI::LoadSetting() {
     m_strProgramPath = WithTrailingSlash(ormidon::ProgramFolder().string());
     const ormidon::IniFile ini(SettingFilePath());
+    m_fSettingFileUnreadable = Unreadable(ini);
     auto readText = [&](std::string CSettingINI::*member, std::string_view fallback) {
         this->*member = Bounded(ini.GetString(kSection, KeyName(member), fallback));
     };
@@ -198,6 +209,10 @@ bool CSettingINI::LoadSetting() {
 
 bool CSettingINI::SaveSetting() {
     ormidon::IniFile ini(SettingFilePath());
+    if (m_fSettingFileUnreadable || Unreadable(ini)) {
+        WriteTraceFile(kTraceNotSaved);
+        return false;
+    }
     for (const SettingKey& key : kKeys) {
         std::visit(
             [&](auto field) {

@@ -26,12 +26,22 @@ class CSettingINI {
 
     CSettingINI();
 
+    // The trace file's lines about a Setting.ini that is there but cannot be read.
+    static constexpr std::string_view kTraceUnreadable =
+        "Setting.ini cannot be read: the program runs on its defaults";
+    static constexpr std::string_view kTraceNotSaved =
+        "Setting.ini could not be read: the settings are not written over it";
+
     // Reads Setting.ini of the program folder; a missing file or key gives the
-    // default. Creates the record and snapshot folders (one level). Always true.
+    // default. A file that is there but cannot be read (a folder, a dangling link, no
+    // permission) gives the defaults too and sets m_fSettingFileUnreadable. Creates the
+    // record and snapshot folders (one level). Always true.
     bool LoadSetting();
     // Writes the 41 keys into Setting.ini, each replaced in place or appended to the
     // section; other keys and lines of the file stay. False when the file could not
-    // be written.
+    // be written. A file that could not be read, at start or now, is never written over
+    // (what it holds would be lost, or replaced with defaults): false, and the trace
+    // file says so.
     bool SaveSetting();
 
     // The file LoadSetting reads and SaveSetting writes.
@@ -80,6 +90,8 @@ class CSettingINI {
 
     // Not stored in the file.
     std::string m_strPassword;
+    // Setting.ini was there at start but could not be read.
+    bool m_fSettingFileUnreadable = false;
     // The device's host name when the address was typed as a name (the sender then
     // keeps the resolved address in m_strServerName); saved as "Server Name" when set.
     char m_szServerName[256];

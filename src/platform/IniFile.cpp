@@ -74,6 +74,7 @@ int ParseProfileInt(std::string_view text) {
 IniFile::IniFile(std::filesystem::path file) : m_path(std::move(file)) { Load(); }
 
 bool IniFile::Load() {
+    m_loaded = false;
     m_bom.clear();
     m_lines.clear();
     std::ifstream in(m_path, std::ios::binary);
@@ -86,6 +87,7 @@ bool IniFile::Load() {
     }
     if (in.bad()) return false;
     SetText(bytes);
+    m_loaded = true;
     return true;
 }
 

@@ -24,6 +24,8 @@ class IniFile {
 
     // Reads the file again, dropping unsaved changes. False when it cannot be read.
     bool Load();
+    // Whether the last load read the file (false also for a missing one).
+    bool Loaded() const { return m_loaded; }
     // Writes the text back (temporary file, then rename). False on failure.
     bool Save() const;
 
@@ -63,6 +65,7 @@ class IniFile {
     static void EndLine(Line& line, const std::string& ending);
 
     std::filesystem::path m_path;
+    bool m_loaded = false;
     std::string m_bom;  // a UTF-8 byte-order mark found at the start, written back
     std::vector<Line> m_lines;
 };

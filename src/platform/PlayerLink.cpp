@@ -71,6 +71,7 @@ PlayerLink::~PlayerLink() {
 }
 
 bool PlayerLink::EnsureOpenLocked() {
+    if (m_folderRemoved) return false;
     if (m_listen >= 0) return true;
     std::string pattern = (LinkBaseFolder() / "ormidon-link-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) return false;  // mode 0700
@@ -116,6 +117,16 @@ std::filesystem::path PlayerLink::LinkPath() {
 std::filesystem::path PlayerLink::Folder() const {
     std::lock_guard lock(m_mutex);
     return m_folder;
+}
+
+void PlayerLink::RemoveFolder() {
+    std::lock_guard lock(m_mutex);
+    m_folderRemoved = true;
+    if (m_folder.empty()) return;
+    std::error_code error;
+    std::filesystem::remove_all(m_folder, error);
+    m_folder.clear();
+    m_socketPath.clear();
 }
 
 void PlayerLink::Wake() {

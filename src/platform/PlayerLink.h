@@ -46,6 +46,10 @@ class PlayerLink {
     // The socket's path, made with its folder on first use; empty when it cannot be made.
     std::filesystem::path LinkPath();
     std::filesystem::path Folder() const;
+    // Removes the folder with everything in it, for a process that ends without destroying
+    // the link: no player can connect from now on, and no folder is made again. Closes and
+    // joins nothing.
+    void RemoveFolder();
 
     // Leaves connections waiting until ExpectPlayer names the process that may connect:
     // a player started now cannot connect before its pid is known.
@@ -94,6 +98,7 @@ class PlayerLink {
     mutable std::mutex m_mutex;
     std::filesystem::path m_folder;
     std::filesystem::path m_socketPath;
+    bool m_folderRemoved = false;
     int m_listen = -1;
     int m_wake[2] = {-1, -1};
     int m_conn = -1;

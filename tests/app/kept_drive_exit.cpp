@@ -1,28 +1,32 @@
 // A program run whose shut-down meets disc work stuck in a drive: a burn that a closed
-// window left to the keeper, inside a drive open that answers no stop. The login window is
-// left at once, so shut-down follows. Run by program_test, which reads what it left.
+// window left to the keeper, inside a drive open that answers no stop. The program logs in,
+// records, and its main window is closed with the recording open, so shut-down follows. Run
+// by program_test, which reads what it left.
 //
-//   kept_drive_exit <program folder>
+//   kept_drive_exit <program folder> <password>
 //
-// Prints "shut-down <steady clock ns>" as shut-down begins. The drive answers only once the
-// program's statics are being destroyed: a shut-down that destroys them under the work lets
-// the work go on into what is gone.
+// Prints "link <folder>" once the player link's folder is made, "recording" once the
+// recording has taken pictures, and "shut-down <steady clock ns>" as shut-down begins. The
+// drive never answers while the process lives, unless the program's statics are being
+// destroyed: a shut-down that destroys them under the work lets the work go on into what is
+// gone.
 #include <QApplication>
-#include <QKeyEvent>
-#include <QTimer>
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "../backup/FakeDiscBackend.h"
+#include "../support/ProgramDriver.h"
+#include "../support/RecordingWatch.h"
 #include "app/Program.h"
+#include "backup/BackupPlayerHandOff.h"
 #include "backup/CCDBurner.h"
 #include "backup/DiscLayer.h"
 #include "platform/Paths.h"
 #include "platform/RecordingMessageBoxSink.h"
 #include "platform/Thread.h"
-#include "tools/LoginDialog.h"
 
 namespace {
 
@@ -39,16 +43,22 @@ struct AnswerAtTheEnd {
     }
 } g_answerAtTheEnd;
 
+void Print(const std::string& line) {
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
-    if (argc < 2) return 2;
+    if (argc < 3) return 2;
     ormidon::SetProgramFolderForTesting(argv[1]);
 
     // The layer's loaded backend holds the drive once this function is gone.
     auto drive = std::make_shared<FakeDiscBackend>();
     drive->hangIn = "open";
+    drive->hangWithoutLimit = true;
     g_drive = drive.get();
     SetDiscBackendForTesting(drive);
     UnloadDiscLibrary();
@@ -63,22 +73,20 @@ int main(int argc, char** argv) {
     KeepDiscWorker(std::move(burn));
     drive.reset();
 
-    QTimer escape;
-    QObject::connect(&escape, &QTimer::timeout, [] {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (qobject_cast<LoginDialog*>(widget) && widget->isVisible()) {
-                QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-                QApplication::sendEvent(widget, &press);
-            }
-        }
-    });
-    escape.start(10);
+    // The player link's folder, as a Dynamic Download makes it.
+    if (BackupPlayerLink().LinkPath().empty()) return 4;
+    Print("link " + BackupPlayerLink().Folder().string());
+
     ormidon::RecordingMessageBoxSink boxes;
-    return RunProgram(boxes, [] {
+    ormidon::test::ProgramDriver driver(argv[2], ormidon::test::RecordingWatch([](CQuorrelDlg&) {
+                                            Print("recording");
+                                            return false;  // closed with the recording open
+                                        }),
+                                        60000);
+    return RunProgram(boxes, [&driver] {
+        if (!driver.Trouble().empty()) Print("trouble: " + driver.Trouble());
         const auto now = std::chrono::steady_clock::now().time_since_epoch();
-        std::printf("shut-down %lld\n",
-                    static_cast<long long>(
-                        std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
-        std::fflush(stdout);
+        Print("shut-down " +
+              std::to_string(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
     });
 }

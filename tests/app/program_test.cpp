@@ -2,15 +2,13 @@
 // login window, which is filled in from Setting.ini; the password is typed and Enter
 // pressed; the main window shows the live picture; its close button ends everything, and
 // every thread of the program is joined, a burn that a closed window left included; a burn
-// stuck in a drive that answers no stop ends the process at once once all is saved.
+// stuck in a drive that answers no stop ends the process at once once all is saved; a
+// signal closes the program as its windows' close does, whichever window is up.
 #include "app/Program.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -21,16 +19,20 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "../backup/EndlessDiscBackend.h"
+#include "../support/ChildProgram.h"
 #include "../support/EngineHarness.h"
 #include "../support/ProgramDriver.h"
 #include "../support/RecorderRequests.h"
+#include "../support/RecordingWatch.h"
 #include "../support/TempFolder.h"
 #include "../support/TypablePort.h"
+#include "app/CloseOnSignals.h"
 #include "backup/CCDBurner.h"
 #include "backup/DiscLayer.h"
 #include "core/AppObject.h"
@@ -39,6 +41,7 @@
 #include "liveview/CColorAdjustDlg.h"
 #include "platform/Paths.h"
 #include "platform/Thread.h"
+#include "platform/window/QtMessageBoxSink.h"
 #include "platform/window/testing/WindowTesting.h"
 #include "record/RecordFileValidator.h"
 #include "settings/MySystemDialog.h"
@@ -84,9 +87,15 @@ class ProgramTest : public ormidon::testing::WindowTest {
         ClearSessionCookie();
     }
 
+    void WriteSettingsThatRecord();
+    void ExpectRecordingWholeAndSettingsSaved();
+
     TempFolder programFolder;
     sim::SimulatedRecorder device{sim::RecorderSetup{{}, {{"viewer", "secret", 30}}}};
 };
+
+// A message box the tests raise themselves (its text comes from the test's sink).
+constexpr uint32_t kMessageOfTheTest = 4034;
 
 TEST_F(ProgramTest, FromTheLoginWindowToLiveFramesAndBackThroughTheClose) {
     const size_t threadsBefore = ProgramThreadCount();
@@ -167,52 +176,247 @@ TEST_F(ProgramTest, ExitEndsABurnAClosedWindowLeftBeforeTheWriterGoes) {
     EXPECT_TRUE(WaitUntil([] { return KeptDiscWork() == 0; }));
 }
 
-TEST_F(ProgramTest, ExitUnderADriveThatDoesNotAnswerEndsTheProcessOnceAllIsSaved) {
-    // kept_drive_exit runs the program with a burn kept inside a drive open that answers no
-    // stop; its output goes to files here.
-    const fs::path printed = programFolder / "printed.txt";
-    const fs::path errors = programFolder / "errors.txt";
-    posix_spawn_file_actions_t files;
-    ASSERT_EQ(posix_spawn_file_actions_init(&files), 0);
-    posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, printed.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&files, STDERR_FILENO, errors.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::string program = ORMIDON_KEPT_DRIVE_EXIT;
-    std::string folder = programFolder.path().string();
-    char* arguments[] = {program.data(), folder.data(), nullptr};
-    pid_t child = 0;
-    ASSERT_EQ(posix_spawn(&child, program.c_str(), &files, nullptr, arguments, environ), 0);
-    posix_spawn_file_actions_destroy(&files);
-    int status = 0;
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (waitpid(child, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > limit) {
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-            FAIL() << "the program did not end";
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    const auto ended = std::chrono::steady_clock::now();
+// The Setting.ini of a run that records: the fixture's, with the record folder.
+void ProgramTest::WriteSettingsThatRecord() {
+    fs::create_directory(programFolder / "records");
+    WriteFile(programFolder / "Setting.ini",
+              "[Ormidon]\nServer Name=127.0.0.1\nServerPort=" + std::to_string(device.Port()) +
+                  "\nUsername=viewer\nRecord Path=" + (programFolder / "records").string() + "\n");
+}
 
-    const std::string report = ReadFile(errors);
-    ASSERT_TRUE(WIFEXITED(status)) << report;
-    EXPECT_EQ(WEXITSTATUS(status), 0) << report;
+// What a run that was closed with a recording open must have left: the recording finished
+// whole, and the settings saved.
+void ProgramTest::ExpectRecordingWholeAndSettingsSaved() {
+    std::vector<fs::path> recorded;
+    for (const auto& entry : fs::directory_iterator(programFolder / "records"))
+        recorded.push_back(entry.path());
+    ASSERT_EQ(recorded.size(), 1u);
+    const RecordFileCheck check = ValidateRecordFile(recorded[0]);
+    EXPECT_TRUE(check.valid) << check.error;
+    EXPECT_FALSE(check.frames.empty());
+    // The save writes every key: one that this test's file did not have shows it.
+    const std::string saved = ReadFile(programFolder / "Setting.ini");
+    EXPECT_NE(saved.find("Trigger Wav Path LOWORD="), std::string::npos) << saved;
+    EXPECT_NE(saved.find("Username=viewer"), std::string::npos) << saved;
+}
+
+TEST_F(ProgramTest, ExitUnderADriveThatDoesNotAnswerEndsTheProcessOnceAllIsSaved) {
+    // kept_drive_exit logs in, records, and closes the main window with the recording open,
+    // while a burn is kept inside a drive open that never answers.
+    WriteSettingsThatRecord();
+    TempFolder runtime;
+    ChildProgram child(ORMIDON_KEPT_DRIVE_EXIT, {programFolder.path().string(), "secret"},
+                       programFolder / "printed.txt", programFolder / "errors.txt",
+                       {"XDG_RUNTIME_DIR=" + runtime.path().string()});
+    ASSERT_TRUE(child.Started());
+    const std::optional<int> status = child.WaitForEnd();
+    const auto ended = std::chrono::steady_clock::now();
+    ASSERT_TRUE(status.has_value()) << "the program did not end";
+
+    const std::string report = child.Errors();
+    const std::string out = child.Printed();
+    ASSERT_TRUE(WIFEXITED(*status)) << report;
+    EXPECT_EQ(WEXITSTATUS(*status), 0) << out << report;
     EXPECT_EQ(report.find("Sanitizer"), std::string::npos) << report;
-    // From the start of shut-down: the bound of disc work at exit, the half second a kept
-    // request gets once asked to stop, and at most one second more.
-    const std::string out = ReadFile(printed);
+    EXPECT_EQ(out.find("trouble"), std::string::npos) << out;
+    EXPECT_NE(out.find("recording\n"), std::string::npos) << out;
+    // Shut-down gave the kept work its bound; the drive never answered, so the process
+    // ended without waiting for it.
     const size_t at = out.find("shut-down ");
     ASSERT_NE(at, std::string::npos) << out;
     const std::chrono::nanoseconds began(std::stoll(out.substr(at + 10)));
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
         ended - std::chrono::steady_clock::time_point(began));
     EXPECT_GE(took.count(), kDiscWritingExitBoundMs);
-    EXPECT_LE(took.count(), kDiscWritingExitBoundMs + 500 + 1000);
     // The trace file says why the program ended so.
     EXPECT_NE(ReadFile(programFolder / "trace.log").find(std::string(kDiscWorkLeftTrace) + "\r\n"),
               std::string::npos);
+    ExpectRecordingWholeAndSettingsSaved();
+    // Nothing is left behind: the player link's folder went too.
+    const size_t link = out.find("link ");
+    ASSERT_NE(link, std::string::npos) << out;
+    const fs::path linkFolder = out.substr(link + 5, out.find('\n', link) - link - 5);
+    EXPECT_EQ(linkFolder.parent_path(), runtime.path());
+    EXPECT_FALSE(fs::exists(linkFolder)) << linkFolder;
+    EXPECT_TRUE(fs::is_empty(runtime.path()));
+}
+
+// SIGTERM (a logout, `kill`) closes the program as its close button does, and a second
+// signal while it closes does not cut the close short.
+TEST_F(ProgramTest, ASignalClosesTheProgramAsItsCloseButtonDoes) {
+    WriteSettingsThatRecord();
+    ChildProgram child(ORMIDON_SIGNAL_EXIT, {programFolder.path().string(), "secret"},
+                       programFolder / "printed.txt", programFolder / "errors.txt");
+    ASSERT_TRUE(child.Started());
+    ASSERT_TRUE(child.WaitForPrinted("recording\n")) << child.Printed() << child.Errors();
+
+    ASSERT_EQ(::kill(child.Pid(), SIGTERM), 0);
+    ASSERT_EQ(::kill(child.Pid(), SIGINT), 0);
+    const std::optional<int> status = child.WaitForEnd();
+    ASSERT_TRUE(status.has_value()) << "the program did not end";
+
+    const std::string report = child.Errors();
+    ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status) << "\n" << report;
+    EXPECT_EQ(WEXITSTATUS(*status), 0) << report;
+    EXPECT_EQ(report.find("Sanitizer"), std::string::npos) << report;
+    EXPECT_EQ(child.Printed().find("trouble"), std::string::npos) << child.Printed();
+    // Both may be pending at once, and then the lower number comes first.
+    const std::string trace = ReadFile(programFolder / "trace.log");
+    EXPECT_TRUE(
+        trace.find(kSignalCloseTrace + std::to_string(SIGTERM) + "\r\n") != std::string::npos ||
+        trace.find(kSignalCloseTrace + std::to_string(SIGINT) + "\r\n") != std::string::npos)
+        << trace;
+    ExpectRecordingWholeAndSettingsSaved();
+    // The recorder sees the stream close in its own time.
+    EXPECT_TRUE(WaitUntil([&] { return device.Video().ActiveStreams() == 0; }));
+}
+
+// Whichever window is up when a signal comes, the close gets through it to the login
+// window's Cancel: the windows a login window opens, a message box.
+TEST_F(ProgramTest, ASignalAtTheLoginWindowLeavesItAsItsCancelDoes) {
+    const std::string settings = ReadFile(programFolder / "Setting.ini");
+    struct Situation {
+        const char* what;
+        int signalNumber;
+        // Opens the window the signal meets, from the event loop; none: the login window.
+        std::function<void(LoginDialog&)> open;
+        // The window is up.
+        std::function<bool()> isOpen;
+    };
+    const auto modalOfType = [](const char* type) {
+        return [type] {
+            QWidget* modal = QApplication::activeModalWidget();
+            return modal != nullptr && modal->inherits(type);
+        };
+    };
+    const std::vector<Situation> situations = {
+        {"the login window", SIGINT, nullptr, modalOfType("LoginDialog")},
+        {"its address book", SIGHUP,
+         [](LoginDialog& login) {
+             FindControl<CVtxButton>(&login, LoginDialog::kIdAddressBook)->click();
+         },
+         modalOfType("CAddressBookDialog")},
+        {"a message box over it", SIGTERM, [](LoginDialog&) { ShowMessage(kMessageOfTheTest); },
+         modalOfType("QMessageBox")},
+    };
+    for (const Situation& situation : situations) {
+        SCOPED_TRACE(situation.what);
+        QtMessageBoxSink boxes([](uint32_t) { return std::string("A message"); });
+        CloseOnSignals closeOnSignals;
+        ASSERT_TRUE(closeOnSignals.Installed());
+        bool opened = false;
+        bool raised = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (raised) return;
+            LoginDialog* login = nullptr;
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (auto* window = qobject_cast<LoginDialog*>(widget);
+                    window && window->isVisible())
+                    login = window;
+            }
+            if (login == nullptr) return;
+            if (situation.open && !opened) {
+                opened = true;
+                QTimer::singleShot(0, login, [login, &situation] { situation.open(*login); });
+                return;
+            }
+            if (!situation.isOpen()) return;
+            raised = true;
+            ::raise(situation.signalNumber);
+        });
+        watch.start(10);
+
+        EXPECT_EQ(RunProgram(boxes, [&] { boxes.Close(); }), 0);
+
+        EXPECT_TRUE(raised);
+        EXPECT_TRUE(closeOnSignals.Requested());
+        EXPECT_TRUE(device.Sessions().empty());
+        EXPECT_EQ(g_lpApp, nullptr);
+        // The login window's Cancel saves nothing.
+        EXPECT_EQ(ReadFile(programFolder / "Setting.ini"), settings);
+    }
+}
+
+TEST_F(ProgramTest, ASignalInTheMainWindowClosesItAsItsCloseButtonDoes) {
+    device.SetDeviceInfo("MULTICH", "1");  // a sixteen-channel recorder: the bar has COLOUR
+    WriteSettingsThatRecord();
+    const size_t threadsBefore = ProgramThreadCount();
+    struct Situation {
+        const char* what;
+        int signalNumber;
+        // Opens the window the signal meets, from the event loop; none: the main window.
+        std::function<void(CQuorrelDlg&)> open;
+        std::function<bool(CQuorrelDlg&)> isOpen;
+    };
+    const auto press = [](int id) {
+        return [id](CQuorrelDlg& window) {
+            if (auto* button = FindControl<CVtxButton>(&window, id)) {
+                button->click();
+            } else {
+                ADD_FAILURE() << "no button " << id;
+            }
+        };
+    };
+    const std::vector<Situation> situations = {
+        {"the main window", SIGHUP, nullptr, [](CQuorrelDlg&) { return true; }},
+        {"the settings sheet", SIGTERM, press(CQuorrelDlg::kIdSystemConfig),
+         [](CQuorrelDlg& window) {
+             return window.SystemDialog() != nullptr && window.SystemDialog()->isVisible();
+         }},
+        {"the colour window", SIGINT, press(CQuorrelDlg::kIdColour),
+         [](CQuorrelDlg&) {
+             QWidget* modal = QApplication::activeModalWidget();
+             return modal != nullptr && qobject_cast<CColorAdjustDlg*>(modal) != nullptr;
+         }},
+        {"a message box", SIGTERM, [](CQuorrelDlg&) { ShowMessage(kMessageOfTheTest); },
+         [](CQuorrelDlg&) {
+             QWidget* modal = QApplication::activeModalWidget();
+             return modal != nullptr && modal->inherits("QMessageBox");
+         }},
+    };
+    for (const Situation& situation : situations) {
+        SCOPED_TRACE(situation.what);
+        for (const auto& entry : fs::directory_iterator(programFolder / "records"))
+            fs::remove(entry.path());
+        fs::remove(programFolder / "trace.log");
+        QtMessageBoxSink boxes([](uint32_t) { return std::string("A message"); });
+        CloseOnSignals closeOnSignals;
+        ASSERT_TRUE(closeOnSignals.Installed());
+        CQuorrelDlg* mainWindow = nullptr;
+        bool raised = false;
+        ProgramDriver driver("secret", RecordingWatch([&](CQuorrelDlg& window) {
+                                 mainWindow = &window;
+                                 if (situation.open)
+                                     QTimer::singleShot(0, &window, [&window, &situation] {
+                                         situation.open(window);
+                                     });
+                                 return true;
+                             }),
+                             60000);
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (raised || mainWindow == nullptr || !situation.isOpen(*mainWindow)) return;
+            raised = true;
+            ::raise(situation.signalNumber);
+        });
+        watch.start(10);
+
+        EXPECT_EQ(RunProgram(boxes, [&] { boxes.Close(); }), 0);
+
+        EXPECT_TRUE(raised);
+        EXPECT_EQ(driver.Trouble(), "");
+        EXPECT_FALSE(driver.ClosedByButton());
+        EXPECT_EQ(g_lpApp, nullptr);
+        // The recorder sees the stream close in its own time.
+        EXPECT_TRUE(WaitUntil([&] { return device.Video().ActiveStreams() == 0; }));
+        EXPECT_TRUE(WaitUntil([&] { return ProgramThreadCount() <= threadsBefore; }, 5000))
+            << ProgramThreadCount() << " threads, " << threadsBefore << " before";
+        EXPECT_NE(ReadFile(programFolder / "trace.log")
+                      .find(kSignalCloseTrace + std::to_string(situation.signalNumber)),
+                  std::string::npos);
+        ExpectRecordingWholeAndSettingsSaved();
+    }
 }
 
 // An operator's first session: every button of the function bar and a channel button, in

@@ -63,6 +63,9 @@ class FakeDiscBackend final : public DiscBackend {
     // stop, like `hangOpens`; set before the call.
     std::string hangIn;
     std::atomic<bool> hanging{false};
+    // `hangIn` without the time limit: until `letGo` or the end of the process, for a program
+    // run in a child process that the test ends.
+    bool hangWithoutLimit = false;
 
     // The calls made on drives and on the error log, in order.
     std::vector<std::string> Calls() const {
@@ -192,7 +195,7 @@ class FakeDiscBackend final : public DiscBackend {
         if (call != hangIn) return;
         hanging = true;
         const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (!letGo && std::chrono::steady_clock::now() < limit)
+        while (!letGo && (hangWithoutLimit || std::chrono::steady_clock::now() < limit))
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         hanging = false;
     }

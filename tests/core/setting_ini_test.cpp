@@ -1,15 +1,20 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/fsuid.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "../support/TempFolder.h"
 #include "core/AppObject.h"
 #include "core/SettingINI.h"
+#include "core/TraceFile.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 
@@ -186,6 +191,120 @@ TEST_F(SettingINITest, SavesEveryKeyKeepsUnknownOnesAndNeverThePassword) {
     EXPECT_EQ(again.m_strRecordPath, (m_home / "rec").string());
     EXPECT_EQ(again.m_strServerName, "recorder.local");
     EXPECT_EQ(m_app->by_TurboRepeatStep, 9);
+}
+
+// Reads as a user who is not the files' owner: as root, through a filesystem user id of
+// "nobody" for the thread (root reads every file otherwise).
+class ReadingAsAnotherUser {
+  public:
+    ReadingAsAnotherUser() {
+        if (::geteuid() == 0) m_root = ::setfsuid(kNobody) == 0;
+    }
+    ~ReadingAsAnotherUser() {
+        if (m_root) ::setfsuid(0);
+    }
+
+  private:
+    static constexpr uid_t kNobody = 65534;
+    bool m_root = false;
+};
+
+// A Setting.ini that is there but cannot be read: the program runs on its defaults and never
+// writes over it (it might hold folders and a device the operator wants back).
+TEST_F(SettingINITest, AFileThatCannotBeReadIsNeverWrittenOver) {
+    const fs::path file = m_program / "Setting.ini";
+    const std::string kept = "[Ormidon]\r\nServerPort=8080\r\nRecord Path=/records\r\n";
+    struct Kind {
+        const char* what;
+        std::function<void()> make;
+        std::function<void()> check;
+    };
+    const std::vector<Kind> kinds = {
+        {"a folder", [&] { fs::create_directory(file); },
+         [&] { EXPECT_TRUE(fs::is_directory(fs::symlink_status(file))); }},
+        {"a dangling link", [&] { fs::create_symlink(m_program / "gone.ini", file); },
+         [&] {
+             EXPECT_TRUE(fs::is_symlink(fs::symlink_status(file)));
+             EXPECT_EQ(fs::read_symlink(file), m_program / "gone.ini");
+             EXPECT_FALSE(fs::exists(m_program / "gone.ini"));
+         }},
+        {"a file without read permission",
+         [&] {
+             WriteFile(file, kept);
+             fs::permissions(file, fs::perms::none);
+         },
+         [&] {
+             EXPECT_EQ(fs::symlink_status(file).permissions(), fs::perms::none);
+             fs::permissions(file, fs::perms::owner_read);
+             EXPECT_EQ(ReadFile(file), kept);
+         }},
+    };
+    // The other user passes through the program and home folders (with root's groups).
+    for (const TempFolder* folder : {&m_program, &m_home}) {
+        fs::permissions(folder->path(), fs::perms::group_exec | fs::perms::others_exec,
+                        fs::perm_options::add);
+    }
+    InitTraceFile(300, Program());
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.what);
+        kind.make();
+        CSettingINI s;
+        {
+            ReadingAsAnotherUser user;
+            ASSERT_TRUE(s.LoadSetting());
+        }
+        EXPECT_TRUE(s.m_fSettingFileUnreadable);
+        EXPECT_EQ(s.m_wWebPort, 80);
+        EXPECT_EQ(s.m_strRecordPath, Desktop());
+
+        s.m_wWebPort = 9000;
+        EXPECT_FALSE(s.SaveSetting());
+        kind.check();
+        EXPECT_NE(ReadFile(m_program / "trace.log")
+                      .find(std::string(CSettingINI::kTraceNotSaved) + "\r\n"),
+                  std::string::npos);
+        // Nothing was left beside it either.
+        for (const auto& entry : fs::directory_iterator(m_program.path())) {
+            EXPECT_TRUE(entry.path().filename() == "Setting.ini" ||
+                        entry.path().filename() == "trace.log")
+                << entry.path();
+        }
+        fs::remove_all(file);
+        fs::remove(m_program / "trace.log");
+    }
+    FreeTraceFile();
+}
+
+// Whether the file can be read is asked again at the save: a file that came back during the
+// session keeps what it holds, and one that went away is not replaced.
+TEST_F(SettingINITest, ASaveWritesOnlyOverAFileThatWasReadAtStartAndStillCanBe) {
+    const fs::path file = m_program / "Setting.ini";
+    fs::create_symlink(m_program / "elsewhere.ini", file);
+    CSettingINI& s = Settings();
+    s.LoadSetting();
+    WriteFile(m_program / "elsewhere.ini", "[Ormidon]\r\nServerPort=8080\r\n");
+    EXPECT_FALSE(s.SaveSetting());
+    EXPECT_EQ(ReadFile(m_program / "elsewhere.ini"), "[Ormidon]\r\nServerPort=8080\r\n");
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(file)));
+
+    // Read at start, then gone to a dangling link: not replaced.
+    fs::remove(m_program / "elsewhere.ini");
+    fs::remove(file);
+    WriteSettings("ServerPort=81\r\n");
+    s.LoadSetting();
+    EXPECT_FALSE(s.m_fSettingFileUnreadable);
+    EXPECT_EQ(s.m_wWebPort, 81);
+    fs::remove(file);
+    fs::create_symlink(m_program / "elsewhere.ini", file);
+    EXPECT_FALSE(s.SaveSetting());
+    EXPECT_FALSE(fs::exists(m_program / "elsewhere.ini"));
+
+    // A file missing at start is written.
+    fs::remove(file);
+    s.LoadSetting();
+    EXPECT_FALSE(s.m_fSettingFileUnreadable);
+    EXPECT_TRUE(s.SaveSetting());
+    EXPECT_NE(ReadFile(file).find("ServerPort=81\r\n"), std::string::npos);
 }
 
 }  // namespace

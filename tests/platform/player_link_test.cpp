@@ -91,6 +91,23 @@ TEST_F(PlayerLinkTest, ALinkWithoutItsThreadStaysClosedAndOpensNextTime) {
     ::close(fd);
 }
 
+// A process that ends without destroying the link removes its folder first: nothing of it
+// stays, no player reaches it, and no folder is made again.
+TEST_F(PlayerLinkTest, ARemovedFolderLeavesNothingAndIsNotMadeAgain) {
+    const int fd = Connect();
+    ASSERT_TRUE(link.CreateMutex("NETWORKBK_1"));
+    const std::filesystem::path folder = link.Folder();
+    ASSERT_TRUE(std::filesystem::exists(folder / "link"));
+
+    link.RemoveFolder();
+    EXPECT_FALSE(std::filesystem::exists(folder));
+    EXPECT_TRUE(link.Folder().empty());
+    EXPECT_TRUE(link.LinkPath().empty());
+    EXPECT_FALSE(link.CreateMutex("NETWORKBK_2"));
+    EXPECT_LT(ConnectPlayerLink(folder / "link", 78), 0);
+    ::close(fd);
+}
+
 TEST_F(PlayerLinkTest, APlayerConnectingWhileHeldIsTakenOnceItsProcessIsKnown) {
     ASSERT_FALSE(link.LinkPath().empty());
     // The service thread now sits in a wait that includes new connections.
