@@ -8,10 +8,12 @@
 #include "core/StringTable.h"
 #include "net/DeviceSearchExchange.h"
 #include "platform/window/QtMessageBoxSink.h"
+#include "platform/window/ScrollBarStyle.h"
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ormidon"));
+    QApplication::setStyle(new ormidon::ScrollBarStyle);
     // The demo points the device search at the simulated recorder's loopback responder.
     ApplyDeviceSearchEnvironment();
     ormidon::QtMessageBoxSink messageBoxes(

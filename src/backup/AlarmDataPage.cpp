@@ -60,7 +60,7 @@ void AlarmDataPage::OnInitDialog() {
 bool AlarmDataPage::LoadAlarmDatabase() {
     m_ListCtrl->clear();
     const AlarmListLoad load = LoadAlarmList(Database());
-    if (load == AlarmListLoad::HeaderUnreadable) ormidon::ShowMessageText(kReadFailedText);
+    if (load == AlarmListLoad::HeaderUnreadable) ShowMessageText(kReadFailedText);
     if (load != AlarmListLoad::Loaded) return false;
     if (Database().m_wAlarmDBCount == 0) return true;
     FillRows();
@@ -117,17 +117,17 @@ void AlarmDataPage::OnPlay() {
 
 void AlarmDataPage::PlayAlarmRecord() {
     // The path goes as one argument, blanks and all.
-    if (!StartPlaybackProgram({m_strPath.toStdString()})) ormidon::ShowMessage(kMsgPlayerFailed);
+    if (!StartPlaybackProgram({m_strPath.toStdString()})) ShowMessage(kMsgPlayerFailed);
 }
 
 void AlarmDataPage::OnDelete() {
     if (Database().m_wAlarmDBCount == 0) {
-        ormidon::ShowMessage(kMsgNothingToDelete);
+        ShowMessage(kMsgNothingToDelete);
         return;
     }
     const int row = m_ListCtrl->SelectedRow();
     if (row < 0 || EntryOfRow(row) == nullptr) {
-        ormidon::ShowMessage(kMsgSelectToDelete);
+        ShowMessage(kMsgSelectToDelete);
         return;
     }
     // A failed rewrite leaves the file as it was, and the reload shows it so.
@@ -135,7 +135,7 @@ void AlarmDataPage::OnDelete() {
     m_ListCtrl->clear();
     m_strPath.clear();
     if (LoadAlarmList(Database()) == AlarmListLoad::HeaderUnreadable)
-        ormidon::ShowMessageText(kReadFailedText);
+        ShowMessageText(kReadFailedText);
     FillRows();
     const int left = m_ListCtrl->topLevelItemCount();
     SelectRow(row < left - 1 ? row : 0);

@@ -191,6 +191,6 @@ int AlarmPropertyPage::Apply() {
     if (!ApplyAlarmValues(g_lpApp->m_Cfg_ALARM, Sheet().Baseline(), m_values)) return 0;
     if (SetSysCfg(CFG_ALARM, g_lpApp->m_Cfg_ALARM.data(),
                   static_cast<int>(g_lpApp->m_Cfg_ALARM.size()), 0) == 0)
-        ormidon::ShowMessage(PageSheet::kMsgChangeFailed);
+        ShowMessage(PageSheet::kMsgChangeFailed);
     return 0;
 }

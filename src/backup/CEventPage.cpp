@@ -117,7 +117,7 @@ void CEventPage::OnDownloadHddList() {
     if (m_download.IsRunning()) return;
     UpdateData(true);
     if (m_nHddIndex < 0) {
-        ormidon::ShowMessage(kMsgNoHdd);
+        ShowMessage(kMsgNoHdd);
         return;
     }
     const int slot = SlotOfIndex(m_nHddIndex);
@@ -135,7 +135,7 @@ void CEventPage::OnDownloadHddList() {
         });
     if (!started) {
         // No worker: nothing was asked, and the page keeps the list it had.
-        ormidon::ShowMessageText(kListNotStarted);
+        ShowMessageText(kListNotStarted);
         return;
     }
     // The end is posted to this thread, so it is taken only after these are in place.
@@ -158,11 +158,11 @@ void CEventPage::OnDownloadDone() {
     m_wCurExitListNumber = static_cast<uint16_t>(m_arrEntries.size());
     if (result->stopped || !Sheet().IsWindowOpen()) return;
     if (result->failed) {
-        ormidon::ShowMessage(kMsgSendFailed);
+        ShowMessage(kMsgSendFailed);
         return;
     }
     if (m_arrEntries.empty()) {
-        ormidon::ShowMessage(kMsgNoListData);
+        ShowMessage(kMsgNoListData);
         return;
     }
     ShowFullList();

@@ -88,7 +88,7 @@ void DVRDatePage::OnInitDialog() {
     if (!HasDvrCommands() || GetDvrDate() == 0) {
         for (QWidget* control : m_controls) control->setEnabled(false);
         // Only a failed read is news to the operator; an older recorder has no such page.
-        if (HasDvrCommands()) ormidon::ShowMessage(kMsgReadFailed);
+        if (HasDvrCommands()) ShowMessage(kMsgReadFailed);
         return;
     }
     Fill();
@@ -168,7 +168,7 @@ int DVRDatePage::Apply() {
     const DvrDateChange change = ComputeDvrDateChange(m_read, m_choices);
     if (!change.Any()) return 1;
     if (SetDvrDate(change) == 0) {
-        ormidon::ShowMessage(PageSheet::kMsgChangeFailed);
+        ShowMessage(PageSheet::kMsgChangeFailed);
         return 0;
     }
     return 1;

@@ -73,7 +73,7 @@ void DVRRecordPage::OnInitDialog() {
 
     if (!HasDvrCommands() || GetRecordSetting() == 0) {
         for (QWidget* control : m_controls) control->setEnabled(false);
-        if (HasDvrCommands()) ormidon::ShowMessage(kMsgReadFailed);
+        if (HasDvrCommands()) ShowMessage(kMsgReadFailed);
         return;
     }
     SheetHost* host = Sheet().MainWindowHost();
@@ -170,7 +170,7 @@ void DVRRecordPage::OnMode(int mode) {
 int DVRRecordPage::Apply() {
     if (!HasWindow() || !m_bEnabled) return 1;
     if (SetRecordSetting(m_form) == 0) {
-        ormidon::ShowMessage(PageSheet::kMsgChangeFailed);
+        ShowMessage(PageSheet::kMsgChangeFailed);
         return 0;
     }
     return 1;

@@ -280,7 +280,7 @@ int DownloadFilePage::RunDownload(bool tellDevice) {
     if (m_bCopyToCD) window.SetDiscWriter(&AppDiscWriter());
     if (!window.OnInitDialog()) {
         // Nothing was asked of the device, and no file was made.
-        ormidon::ShowMessageText(kDownloadNotStarted);
+        ShowMessageText(kDownloadNotStarted);
         return CDownloadProgressDlg::kResultClosed;
     }
     int result;
@@ -303,31 +303,33 @@ void DownloadFilePage::OnButtonStart() {
         bool& flag;
         ~Reset() { flag = false; }
     } reset{m_bInStart};
+    // The boxes of the checks, the disc setup and the player's start belong to the sheet.
+    const ormidon::MessageBoxOwnerScope boxOwner = BoxOwner();
 
     UpdateData(true);
     m_pNote->clear();
     if (m_nBackupSize <= 0) {
-        ormidon::ShowMessage(kMsgSizeWrong);
+        ShowMessage(kMsgSizeWrong);
         return;
     }
     if (ormidon::EqualsNoCase(m_strFilePath, NoFolderText())) {
-        ormidon::ShowMessage(kMsgPathInvalid);
+        ShowMessage(kMsgPathInvalid);
         return;
     }
     if (m_nHddIndex < 0 || m_nChannel == 0 || m_nChannel > 16) {
-        ormidon::ShowMessage(kMsgNoRecordData);
+        ShowMessage(kMsgNoRecordData);
         return;
     }
     // A name in use is refused, never truncated; the download makes the file new.
     if (BackupNameTaken(m_strFilePath)) {
-        ormidon::ShowMessage(kMsgPathInvalid);
+        ShowMessage(kMsgPathInvalid);
         return;
     }
     if (m_bCopyToCD) {
         const DiscSetupResult setup = PrepareDiscCopy();
         // The last disc is still being written: its message was shown, nothing starts.
         if (setup == DiscSetupResult::Busy) return;
-        if (setup == DiscSetupResult::InitFailed) ormidon::ShowMessage(kMsgBurnerFailed);
+        if (setup == DiscSetupResult::InitFailed) ShowMessage(kMsgBurnerFailed);
         if (setup != DiscSetupResult::Ready) {
             m_bCopyToCD = false;  // the stored option keeps its value
             m_pCopyToCD->setChecked(false);

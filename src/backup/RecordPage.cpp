@@ -81,7 +81,7 @@ void RecordPage::OnFolderEdited(QLineEdit* edit, std::string& folder) {
         const QSignalBlocker block(edit);
         edit->setText(QString::fromStdString(folder));
     }
-    ormidon::ShowMessageText(kPathTooLongText);
+    ShowMessageText(kPathTooLongText);
 }
 
 void RecordPage::UpdateData(bool save) {
@@ -103,7 +103,7 @@ void RecordPage::ModifyFolder(std::string& folder) {
     if (picker.DoModal() != CDlgGetPath::kIdOk) return;
     const std::string chosen = picker.GetPath();
     if (chosen.size() > static_cast<std::size_t>(kMaxPathBytes)) {
-        ormidon::ShowMessageText(kPathTooLongText);
+        ShowMessageText(kPathTooLongText);
         return;
     }
     folder = chosen;
@@ -119,7 +119,7 @@ void RecordPage::OnModifyAlarmWav() {
         g_wavFileAnswer ? g_wavFileAnswer(this) : RunWavFileDialog(this);
     if (!chosen || chosen->empty()) return;
     if (chosen->size() > static_cast<std::size_t>(kMaxPathBytes)) {
-        ormidon::ShowMessageText(kPathTooLongText);
+        ShowMessageText(kPathTooLongText);
         return;
     }
     Sheet().LocalSettings().strAlarmWavFile = *chosen;

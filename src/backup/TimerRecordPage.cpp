@@ -79,6 +79,6 @@ int TimerRecordPage::Apply() {
     WriteTimerSlots(g_lpApp->m_Cfg_DVRREC, chosen);
     if (SetSysCfg(CFG_DVRREC, g_lpApp->m_Cfg_DVRREC.data(),
                   static_cast<int>(g_lpApp->m_Cfg_DVRREC.size()), 0) == 0)
-        ormidon::ShowMessage(PageSheet::kMsgChangeFailed);
+        ShowMessage(PageSheet::kMsgChangeFailed);
     return 1;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Message boxes with string-table texts, raised from any thread. The engine only
 // knows this interface; the window layer installs the implementation that shows
-// the box on the UI thread, and tests install a recorder.
+// the box on the UI thread, and tests install a recorder. The window a box belongs to
+// is named on the raising thread (platform/MessageBoxOwner.h).
 #include <cstdint>
 #include <stop_token>
 #include <string>

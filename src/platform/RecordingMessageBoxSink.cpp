@@ -1,17 +1,19 @@
 #include "platform/RecordingMessageBoxSink.h"
 
+#include "platform/MessageBoxOwner.h"
+
 namespace ormidon {
 
 int RecordingMessageBoxSink::Show(uint32_t stringId, uint32_t flags, std::stop_token) {
     std::lock_guard lock(mutex_);
-    boxes_.push_back({stringId, flags, {}});
+    boxes_.push_back({stringId, flags, {}, CurrentMessageBoxOwner()});
     shown_.notify_all();
     return answer_;
 }
 
 int RecordingMessageBoxSink::ShowText(const std::string& text, uint32_t flags, std::stop_token) {
     std::lock_guard lock(mutex_);
-    boxes_.push_back({0, flags, text});
+    boxes_.push_back({0, flags, text, CurrentMessageBoxOwner()});
     shown_.notify_all();
     return answer_;
 }

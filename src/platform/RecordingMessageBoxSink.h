@@ -1,6 +1,7 @@
 #pragma once
-// A message-box sink for tests: records every box (string id and buttons) from any thread
-// and answers with a set answer instead of showing anything.
+// A message-box sink for tests: records every box (string id, buttons and the window the
+// raising thread named as its owner) from any thread and answers with a set answer instead
+// of showing anything.
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "platform/MessageBox.h"
+#include "platform/WindowMessage.h"
 
 namespace ormidon {
 
@@ -16,7 +18,8 @@ class RecordingMessageBoxSink : public MessageBoxSink {
     struct Box {
         uint32_t stringId;  // 0 for a text box
         uint32_t flags;
-        std::string text;  // the text of a text box
+        std::string text;    // the text of a text box
+        WindowHandle owner;  // the owner the raising thread named; 0 for none
     };
 
     int Show(uint32_t stringId, uint32_t flags, std::stop_token stop) override;

@@ -237,7 +237,7 @@ const std::string& AccountPropertyPage::OwnUserName() const {
 void AccountPropertyPage::OnAdd() {
     UpdateData(true);
     if (m_wRowCount >= m_byMaxUser) {
-        ormidon::ShowMessage(kMsgAddFailed);
+        ShowMessage(kMsgAddFailed);
         return;
     }
     ShowPanel(true);
@@ -248,12 +248,12 @@ void AccountPropertyPage::OnAdd() {
 
 void AccountPropertyPage::OnEdit() {
     if (m_wRowCount == 0) {
-        ormidon::ShowMessage(kMsgNothingToEdit);
+        ShowMessage(kMsgNothingToEdit);
         return;
     }
     const int row = m_list->SelectedRow();
     if (row < 0 || row >= m_wRowCount) {
-        ormidon::ShowMessage(kMsgSelectToEdit);
+        ShowMessage(kMsgSelectToEdit);
         return;
     }
     const AccountEntry& entry = Entries()[static_cast<std::size_t>(row)];
@@ -272,17 +272,17 @@ void AccountPropertyPage::OnEdit() {
 
 void AccountPropertyPage::OnDelete() {
     if (m_wRowCount == 0) {
-        ormidon::ShowMessage(kMsgNothingToDelete);
+        ShowMessage(kMsgNothingToDelete);
         return;
     }
     const int row = m_list->SelectedRow();
     if (row < 0 || row >= m_wRowCount) {
-        ormidon::ShowMessage(kMsgSelectToDelete);
+        ShowMessage(kMsgSelectToDelete);
         return;
     }
     AccountTable& entries = Entries();
     if (entries[static_cast<std::size_t>(row)].strUserName == OwnUserName()) {
-        ormidon::ShowMessage(kMsgOwnAccount);
+        ShowMessage(kMsgOwnAccount);
         return;
     }
     delete m_list->takeTopLevelItem(row);
@@ -313,13 +313,13 @@ void AccountPropertyPage::OnOk() {
         const int row = m_list->SelectedRow();
         if (row < 0 || row >= m_wRowCount || name.empty() || password.empty() || lifeIndex < 0 ||
             levelIndex < 0) {
-            ormidon::ShowMessage(kMsgEditFailed);
+            ShowMessage(kMsgEditFailed);
             return;
         }
         for (int i = 0; i < static_cast<int>(entries.size()); ++i) {
             if (i != row && entries[static_cast<std::size_t>(i)].bUsed != 0 &&
                 entries[static_cast<std::size_t>(i)].strUserName == name) {
-                ormidon::ShowMessage(kMsgNameExists);
+                ShowMessage(kMsgNameExists);
                 return;
             }
         }
@@ -343,21 +343,21 @@ void AccountPropertyPage::OnOk() {
     }
 
     if (name.empty() || password.empty() || lifeIndex < 0 || levelIndex < 0 || loginIndex < 0) {
-        ormidon::ShowMessage(kMsgAddFailed);
+        ShowMessage(kMsgAddFailed);
         return;
     }
     for (const AccountEntry& entry : entries) {
         if (entry.bUsed != 0 && entry.strUserName == name) {
-            ormidon::ShowMessage(kMsgNameExists);
+            ShowMessage(kMsgNameExists);
             return;
         }
     }
     if (m_wRowCount >= kAccountEntries) {
-        ormidon::ShowMessage(kMsgAccountMemory);
+        ShowMessage(kMsgAccountMemory);
         return;
     }
     if (m_wRowCount >= m_byMaxUser) {
-        ormidon::ShowMessage(kMsgAddFailed);
+        ShowMessage(kMsgAddFailed);
         return;
     }
     AccountEntry& entry = entries[m_wRowCount];
@@ -393,10 +393,10 @@ void AccountPropertyPage::OnMaxUsersEdited() {
     if (text.isEmpty()) return;
     uint32_t value = sheet::ParseDigits(text).value_or(0);
     if (value > 5) {
-        ormidon::ShowMessage(kMsgMaxUsersRange);
+        ShowMessage(kMsgMaxUsersRange);
         value = 5;
     } else if (value == 0) {
-        ormidon::ShowMessage(kMsgMaxUsersRange);
+        ShowMessage(kMsgMaxUsersRange);
         value = 3;
     }
     m_byMaxUser = static_cast<uint8_t>(value);
@@ -406,7 +406,7 @@ void AccountPropertyPage::OnMaxUsersEdited() {
 
 bool AccountPropertyPage::OnKillActive() {
     if (m_editMaxUsers != nullptr && m_editMaxUsers->text().isEmpty()) {
-        ormidon::ShowMessage(kMsgMaxUsersEmpty);
+        ShowMessage(kMsgMaxUsersEmpty);
         return false;
     }
     if (m_bPanelOpen) OnExit();
@@ -444,7 +444,7 @@ int AccountPropertyPage::Apply() {
     }
     if (!marked) return 0;
     if (SetSysCfg(CFG_SECURE, secure.data(), static_cast<int>(secure.size()), 0) != 1) {
-        ormidon::ShowMessageText(kSendFailedText);
+        ShowMessageText(kSendFailedText);
         return 0;
     }
     // The device knows the new login now; the next login must use it.

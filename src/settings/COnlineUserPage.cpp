@@ -123,7 +123,7 @@ void COnlineUserPage::OnInfoRefresh() {
     std::span<uint8_t> online = g_lpApp->m_Cfg_ONLINE;
     std::fill(online.begin(), online.end(), 0);
     if (GetSysCfg(CFG_ONLINE, online.data(), static_cast<unsigned>(online.size())) == 0) {
-        ormidon::ShowMessage(kMsgGetConfigError);
+        ShowMessage(kMsgGetConfigError);
         return;
     }
     FillRows();

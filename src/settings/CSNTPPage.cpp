@@ -184,11 +184,11 @@ int CSNTPPage::ValidZone() const {
 void CSNTPPage::OnSyncTime() {
     UpdateData(true);
     if (m_byMode == 1 && ValidZone() < 0) {
-        ormidon::ShowMessageText(kNoZoneText);
+        ShowMessageText(kNoZoneText);
         return;
     }
     if (m_byMode == 1 && m_byAutoServer == 0 && !IsSendableServer(m_strServer)) {
-        ormidon::ShowMessageText(kUnsafeServerText);
+        ShowMessageText(kUnsafeServerText);
         return;
     }
     CCgiRequest request(CGI_SYNCTIME);
@@ -223,7 +223,7 @@ void CSNTPPage::OnSyncTime() {
         request.IsValid() &&
         HalvoSendCommand(CGI_SYNCTIME, request.GetBuffer(), request.GetLength(), nullptr, 0,
                          nullptr, 0, nullptr, 0, nullptr, kSyncSeconds, kSyncSeconds) != 0;
-    if (!sent) ormidon::ShowMessage(kMsgSendTimeout);
+    if (!sent) ShowMessage(kMsgSendTimeout);
 }
 
 bool CSNTPPage::WriteZone(bool onlyWhenStoredDiffers) {
@@ -268,7 +268,7 @@ void CSNTPPage::OnSyncTimeDone() {
     if (SetSysCfg(CFG_SNTP, sntp.data(), static_cast<int>(sntp.size()), 0) != 1) {
         // The device did not take it: APPLY compares with the old baseline and sends again.
         base = before;
-        ormidon::ShowMessage(kMsgChangeFailed);
+        ShowMessage(kMsgChangeFailed);
     }
 }
 
@@ -295,6 +295,6 @@ int CSNTPPage::Apply() {
     }
     if (!marked) return 0;
     if (SetSysCfg(CFG_SNTP, sntp.data(), static_cast<int>(sntp.size()), 0) != 1)
-        ormidon::ShowMessage(kMsgChangeFailed);
+        ShowMessage(kMsgChangeFailed);
     return 0;
 }

@@ -88,7 +88,7 @@ void CameraPage::OnEdit() {
     if (m_list == nullptr) return;
     const int row = m_list->SelectedRow();
     if (row < 0 || row >= static_cast<int>(kChannels)) {
-        ormidon::ShowMessage(kMsgNothingToEdit);
+        ShowMessage(kMsgNothingToEdit);
         return;
     }
     const auto n = static_cast<std::size_t>(row);

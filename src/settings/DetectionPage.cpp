@@ -105,7 +105,7 @@ void DetectionPage::OnEdit(bool silent) {
     if (m_list == nullptr) return;
     const int row = m_list->SelectedRow();
     if (row < 0 || row >= static_cast<int>(kChannels)) {
-        if (!silent) ormidon::ShowMessage(kMsgNothingToEdit);
+        if (!silent) ShowMessage(kMsgNothingToEdit);
         return;
     }
     ShowChannelLive(row);

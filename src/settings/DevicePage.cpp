@@ -66,7 +66,7 @@ void DevicePage::OnEdit(bool silent) {
     if (m_list == nullptr) return;
     const int row = m_list->SelectedRow();
     if (row < 0 || row >= static_cast<int>(kChannels)) {
-        if (!silent) ormidon::ShowMessage(kMsgNothingToEdit);
+        if (!silent) ShowMessage(kMsgNothingToEdit);
         return;
     }
     const auto n = static_cast<std::size_t>(row);

@@ -69,7 +69,7 @@ void FTPPropertyPage::OnPortEdited() {
     if (m_port->text().isEmpty()) return;
     uint32_t port = sheet::ParseDigits(m_port->text()).value_or(0);
     if (port == 0 || port > kMaxPort) {
-        ormidon::ShowMessage(kMsgWrongPort);
+        ShowMessage(kMsgWrongPort);
         port = kDefaultPort;
     }
     const QString shown = QString::number(port);
@@ -81,7 +81,7 @@ void FTPPropertyPage::OnPortEdited() {
 
 bool FTPPropertyPage::OnKillActive() {
     if (m_port != nullptr && m_port->text().isEmpty()) {
-        ormidon::ShowMessage(kMsgTypePort);
+        ShowMessage(kMsgTypePort);
         return false;
     }
     return true;

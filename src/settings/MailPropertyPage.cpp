@@ -142,7 +142,7 @@ void MailPropertyPage::OnVerify(uint8_t verify) {
 
 void MailPropertyPage::OnAdd() {
     if (m_byRowCount >= kMaxRows) {
-        ormidon::ShowMessage(kMsgMaxAccounts);
+        ShowMessage(kMsgMaxAccounts);
         return;
     }
     CMailAccountEditDlg dialog(Text(kStringAddPrompt), QString(), this);
@@ -155,7 +155,7 @@ void MailPropertyPage::OnAdd() {
 void MailPropertyPage::OnEdit() {
     const int row = m_list->SelectedRow();
     if (row < 0) {
-        ormidon::ShowMessage(kMsgSelectToEdit);
+        ShowMessage(kMsgSelectToEdit);
         return;
     }
     CMailAccountEditDlg dialog(Text(kStringEditPrompt), m_list->Text(row, 0), this);
@@ -171,7 +171,7 @@ void MailPropertyPage::OnEdit() {
 void MailPropertyPage::OnDelete() {
     const int row = m_list->SelectedRow();
     if (row < 0) {
-        ormidon::ShowMessage(kMsgSelectToDelete);
+        ShowMessage(kMsgSelectToDelete);
         return;
     }
     delete m_list->takeTopLevelItem(row);

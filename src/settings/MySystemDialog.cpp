@@ -16,6 +16,7 @@
 #include "net/HalvoSendCommand.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
+#include "platform/MessageBoxOwner.h"
 #include "platform/window/ControlId.h"
 #include "platform/window/WindowMessageTarget.h"
 #include "sheet/PropertyPage.h"
@@ -185,6 +186,7 @@ int MySystemDialog::OnGotoNetworkBackup() {
 }
 
 void MySystemDialog::OnClickReboot() {
+    const ormidon::MessageBoxOwnerScope boxOwner(Handle());
     CCgiRequest request(CGI_REBOOT);
     const std::string cookie = GetSessionCookie();
     if (!cookie.empty()) request.AddParam("Cookie", cookie);
@@ -232,6 +234,8 @@ bool MySystemDialog::PppoeWithoutDdns() const {
 
 void MySystemDialog::OnClickApply() {
     if (g_lpApp == nullptr) return;
+    // What APPLY and the appliers report belongs to the sheet.
+    const ormidon::MessageBoxOwnerScope boxOwner(Handle());
     // The shown page must agree to be left first, as for a change of page: a page with a
     // value missing (an empty port) keeps the sheet open instead of dropping its changes.
     if (CPropertyPage* active = GetActivePage(); active != nullptr && !active->OnKillActive())

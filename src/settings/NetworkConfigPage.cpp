@@ -146,7 +146,7 @@ void NetworkConfigPage::OnPppoeEdited(QLineEdit* edit) {
 
 bool NetworkConfigPage::OnKillActive() {
     if (m_port != nullptr && !m_port->isHidden() && m_port->text().isEmpty()) {
-        ormidon::ShowMessage(kMsgTypePort);
+        ShowMessage(kMsgTypePort);
         return false;
     }
     return true;

@@ -192,7 +192,7 @@ void ToolBoxPropertyPage::StartFetch() {
     });
     if (!started) {
         // No worker: the page is as before the press.
-        ormidon::ShowMessageText(kServerLogNotStarted);
+        ShowMessageText(kServerLogNotStarted);
         return;
     }
     SetButtonText(true);
@@ -275,6 +275,6 @@ int ToolBoxPropertyPage::Apply() {
         if (SetSysCfg(CFG_RS485, block.data(), static_cast<int>(block.size()), 0) != 1)
             failed = true;
     }
-    if (failed) ormidon::ShowMessage(kMsgChangeFailed);
+    if (failed) ShowMessage(kMsgChangeFailed);
     return 1;
 }

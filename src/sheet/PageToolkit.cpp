@@ -260,9 +260,14 @@ QDateTimeEdit* MakeTimePicker(QWidget* parent, int id, const QString& format, co
 
 int RunChildDialog(QDialog& dialog) {
     if (g_childDialogResponder) {
+        // Modal as exec() makes it, so that whatever looks for the modal window on top (the
+        // owner of a message box) finds it.
+        const Qt::WindowModality modality = dialog.windowModality();
+        if (modality == Qt::NonModal) dialog.setWindowModality(Qt::ApplicationModal);
         dialog.show();
         const int result = g_childDialogResponder(dialog);
         dialog.hide();
+        dialog.setWindowModality(modality);
         return result;
     }
     return dialog.exec();

@@ -109,8 +109,8 @@ QDateTimeEdit* MakeDatePicker(QWidget* parent, int id, const QString& format, co
 QDateTimeEdit* MakeTimePicker(QWidget* parent, int id, const QString& format, const QRect& rect);
 
 // Runs a child dialog modally and returns its result. A test installs a responder that
-// gets the dialog, shown, instead of the modal loop; it answers the dialog (presses its
-// buttons, fills it) and returns the result.
+// gets the dialog, shown modally, instead of the modal loop; it answers the dialog (presses
+// its buttons, fills it) and returns the result.
 int RunChildDialog(QDialog& dialog);
 using ChildDialogResponder = std::function<int(QDialog&)>;
 void SetChildDialogResponder(ChildDialogResponder responder);

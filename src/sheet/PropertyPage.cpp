@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "platform/window/ControlId.h"
+#include "sheet/PageSheet.h"
 
 CPropertyPage::CPropertyPage(PageSheet& sheet, PageKind kind) : m_sheet(sheet), m_kind(kind) {
     setObjectName(Caption());
@@ -16,6 +17,20 @@ void CPropertyPage::CreatePageWindow() {
 }
 
 QWidget* CPropertyPage::Control(int id) const { return ormidon::FindControl(this, id); }
+
+ormidon::MessageBoxOwnerScope CPropertyPage::BoxOwner() const {
+    return ormidon::MessageBoxOwnerScope(m_sheet.Handle());
+}
+
+int CPropertyPage::ShowMessage(uint32_t stringId, uint32_t flags) {
+    const ormidon::MessageBoxOwnerScope owner = BoxOwner();
+    return ormidon::ShowMessage(stringId, flags);
+}
+
+int CPropertyPage::ShowMessageText(const std::string& text, uint32_t flags) {
+    const ormidon::MessageBoxOwnerScope owner = BoxOwner();
+    return ormidon::ShowMessageText(text, flags);
+}
 
 void CPlaceholderPage::OnInitDialog() {
     auto* layout = new QVBoxLayout(this);

@@ -22,9 +22,16 @@
 //    sheet.LocalSettings(), which holds them also while the page has no window.
 // 5. The page's line in CreateSheetPage (settings/SheetPages.cpp) makes the sheet build it
 //    instead of a placeholder; nothing else of the sheet changes.
+// 6. The page raises its message boxes with its own ShowMessage and ShowMessageText: they
+//    belong to the sheet's window, which gets the keyboard back when they close. Around a
+//    call into code that raises boxes of its own, the page opens a BoxOwner() scope.
 #include <QString>
 #include <QWidget>
+#include <cstdint>
+#include <string>
 
+#include "platform/MessageBox.h"
+#include "platform/MessageBoxOwner.h"
 #include "sheet/PageKind.h"
 
 class PageSheet;
@@ -62,6 +69,12 @@ class CPropertyPage : public QWidget {
 
   protected:
     virtual void OnInitDialog() {}
+
+    // The message boxes of the page (platform/MessageBox.h), owned by the sheet's window.
+    int ShowMessage(uint32_t stringId, uint32_t flags = ormidon::kMbOk);
+    int ShowMessageText(const std::string& text, uint32_t flags = ormidon::kMbOk);
+    // While it lives, the boxes raised on this thread belong to the sheet's window.
+    [[nodiscard]] ormidon::MessageBoxOwnerScope BoxOwner() const;
 
   private:
     PageSheet& m_sheet;

@@ -149,7 +149,13 @@ LoginDialog::LoginDialog(QWidget* parent)
     m_pBitRateEdit = makeEdit(kIdBitRate, QRect());
     m_pBitRateEdit->setEnabled(false);
     m_pBitRateEdit->hide();
-    connect(m_pPortEdit, &QLineEdit::textChanged, this, [this] { OnChangePort(); });
+    // A failure's text is about the address it was for: a new address or port (typed, or
+    // filled in by the device search or the address book) takes it away.
+    connect(m_pServerAddressEdit, &QLineEdit::textChanged, this, [this] { ClearLoginStatus(); });
+    connect(m_pPortEdit, &QLineEdit::textChanged, this, [this] {
+        ClearLoginStatus();
+        OnChangePort();
+    });
 }
 
 LoginDialog::~LoginDialog() { StopWorkers(); }
@@ -390,6 +396,13 @@ void LoginDialog::OnLoginFailed(WParam code) {
     // Most often the password was wrong: it is selected, so typing replaces it.
     m_pPasswordEdit->setFocus();
     m_pPasswordEdit->selectAll();
+    update();
+}
+
+void LoginDialog::ClearLoginStatus() {
+    if (!m_fLoginFailed) return;
+    m_fLoginFailed = false;
+    m_strFailText.clear();
     update();
 }
 

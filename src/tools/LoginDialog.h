@@ -126,6 +126,8 @@ class LoginDialog : public ormidon::SkinnedDialog, public LoginDialogThreads {
     // The firmware upgrade window, once the device passed the checks.
     void RunFirmwareUpgrade();
     void OnChangePort();
+    // Takes a failure's text off the window.
+    void ClearLoginStatus();
     void OnLoginAnimate();
     void OnLoginFailed(ormidon::WParam code);
     // Gives the focus to the first empty edit in Tab order, else to the password, so the

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "platform/MessageBox.h"
+#include "platform/MessageBoxOwner.h"
 #include "platform/RecordingMessageBoxSink.h"
 #include "platform/RecordingWindowMessageRouter.h"
 #include "platform/WindowMessage.h"
@@ -23,6 +24,32 @@ TEST(RecordingMessageBoxSink, RecordsBoxesFromWorkersAndAnswersAsSet) {
     EXPECT_EQ(boxes.Boxes()[0].stringId, 4065u);
     EXPECT_EQ(boxes.Boxes()[0].flags, static_cast<uint32_t>(kMbOkCancel));
     EXPECT_FALSE(boxes.WaitForCount(2, std::chrono::milliseconds(0)));
+}
+
+TEST(RecordingMessageBoxSink, RecordsTheOwnerThatTheRaisingThreadNamed) {
+    RecordingMessageBoxSink boxes;
+    SetMessageBoxSink(&boxes);
+    ShowMessage(4065);
+    {
+        const MessageBoxOwnerScope sheet(7);
+        ShowMessageText("sheet");
+        {
+            const MessageBoxOwnerScope dialog(9);
+            ShowMessage(4065);
+        }
+        // A thread has its own owner: none until it names one.
+        std::thread([] {
+            ShowMessage(4065);
+            const MessageBoxOwnerScope worker(11);
+            ShowMessage(4065);
+        }).join();
+        ShowMessage(4065);
+    }
+    ShowMessage(4065);
+    SetMessageBoxSink(nullptr);
+    std::vector<WindowHandle> owners;
+    for (const RecordingMessageBoxSink::Box& box : boxes.Boxes()) owners.push_back(box.owner);
+    EXPECT_EQ(owners, (std::vector<WindowHandle>{0, 7, 9, 0, 11, 7, 0}));
 }
 
 TEST(RecordingWindowMessageRouter, RecordsPostsAndDropsThoseToClosedWindows) {

@@ -8,8 +8,10 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QTest>
 #include <QTimer>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -251,6 +253,54 @@ TEST_F(LoginDialogTest, ARefusedLoginShowsItsReasonAndTheWindowStays) {
     ProcessEventsFor(20);
     EXPECT_FALSE(dialog->m_fAnimating);
     EXPECT_TRUE(dialog->m_fLoginFailed);
+}
+
+TEST_F(LoginDialogTest, AFailuresTextGoesWithANewAddressOrPort) {
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        bool clears;
+    };
+    const Case cases[] = {
+        {"the device search fills in another address",
+         [this] {
+             dialog->UpdateData(true);
+             dialog->m_strServerAddress = "127.0.0.31";
+             dialog->UpdateData(false);
+         },
+         true},
+        {"the address is typed",
+         [this] { QTest::keyClick(Edit(LoginDialog::kIdServerAddress), '5'); }, true},
+        {"the port is typed",
+         [this] { QTest::keyClick(Edit(LoginDialog::kIdPort), Qt::Key_Backspace); }, true},
+        {"the search is left without a choice: the same texts again",
+         [this] {
+             dialog->UpdateData(true);
+             dialog->UpdateData(false);
+         },
+         false},
+        {"another user name", [this] { QTest::keyClick(Edit(1040), 'x'); }, false},
+    };
+    Open();
+    const std::string port = std::to_string(device.Port());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Edit(LoginDialog::kIdServerAddress)->setText("127.0.0.1");
+        Edit(LoginDialog::kIdPort)->setText(QString::fromStdString(port));
+        Edit(1043)->setText("wrong");
+        Click(LoginDialog::kIdConnect);
+        ASSERT_TRUE(Failed());
+        c.change();
+        EXPECT_EQ(dialog->m_fLoginFailed, !c.clears);
+        // The text is drawn only while it stands.
+        const QImage shown = GrabWindow(dialog.get());
+        bool blue = false;
+        for (int x = 74; x < 200 && !blue; ++x) {
+            for (int y = 245; y < 262 && !blue; ++y)
+                blue = (shown.pixel(x, y) & 0xFFFFFF) == 0x0014FF;
+        }
+        EXPECT_EQ(blue, !c.clears);
+    }
 }
 
 TEST_F(LoginDialogTest, AnEmptyAccountIsRefusedBeforeAnythingIsSent) {

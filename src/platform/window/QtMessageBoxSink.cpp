@@ -1,12 +1,40 @@
 #include "platform/window/QtMessageBoxSink.h"
 
-#include <QCoreApplication>
-#include <QGuiApplication>
+#include <QApplication>
 #include <QMessageBox>
 #include <QThread>
 #include <algorithm>
 
+#include "platform/MessageBoxOwner.h"
+#include "platform/window/WindowMessageTarget.h"
+
 namespace ormidon {
+namespace {
+
+// True when `window` stands on `below`: `below` is its parent window, or the parent
+// window of its parent window, and so on.
+bool StandsOn(const QWidget* window, const QWidget* below) {
+    for (const QWidget* parent = window->parentWidget(); parent != nullptr;
+         parent = parent->parentWidget()) {
+        if (parent->window() == below) return true;
+    }
+    return false;
+}
+
+// The window a box belongs to; see the header.
+QWidget* BoxOwner(WindowHandle named) {
+    QWidget* modal = QApplication::activeModalWidget();
+    QWidget* owner = WindowMessageTarget::WindowOf(named);
+    if (owner == nullptr || !owner->isVisible()) {
+        owner = QApplication::activeWindow();
+        if (owner != nullptr && !owner->isVisible()) owner = nullptr;
+    }
+    if (modal == nullptr) return owner;
+    if (owner != nullptr && (owner == modal || StandsOn(owner, modal))) return owner;
+    return modal;
+}
+
+}  // namespace
 
 struct QtMessageBoxSink::Pending {
     explicit Pending(uint32_t boxFlags) : flags(boxFlags) {}
@@ -48,12 +76,14 @@ int QtMessageBoxSink::Show(uint32_t stringId, uint32_t flags, std::stop_token st
 }
 
 int QtMessageBoxSink::ShowText(const std::string& text, uint32_t flags, std::stop_token stop) {
+    // The raising thread names the owner; the UI thread finds its window when it shows the box.
+    const WindowHandle owner = CurrentMessageBoxOwner();
     if (QThread::currentThread() == thread()) {
         {
             std::lock_guard lock(mutex_);
             if (closed_) return RefusingAnswer(flags);
         }
-        return ShowOnUiThread(text, flags);
+        return ShowOnUiThread(text, flags, owner);
     }
 
     auto pending = std::make_shared<Pending>(flags);
@@ -65,12 +95,12 @@ int QtMessageBoxSink::ShowText(const std::string& text, uint32_t flags, std::sto
     // The queued call dies with this sink; Close answers the waiting worker in that case.
     QMetaObject::invokeMethod(
         this,
-        [this, pending, text, flags] {
+        [this, pending, text, flags, owner] {
             {
                 std::lock_guard lock(pending->mutex);
                 if (pending->done) return;  // closed while it waited in the queue
             }
-            pending->Answer(ShowOnUiThread(text, flags));
+            pending->Answer(ShowOnUiThread(text, flags, owner));
         },
         Qt::QueuedConnection);
 
@@ -88,32 +118,37 @@ int QtMessageBoxSink::ShowText(const std::string& text, uint32_t flags, std::sto
     return answer;
 }
 
-int QtMessageBoxSink::ShowOnUiThread(const std::string& text, uint32_t flags) {
-    QMessageBox box;
-    box.setWindowTitle(QGuiApplication::applicationDisplayName());
-    box.setText(QString::fromStdString(text));
+int QtMessageBoxSink::ShowOnUiThread(const std::string& text, uint32_t flags, WindowHandle owner) {
+    // A child of its owner, so made on the heap: should the owner go while the box is open,
+    // the box goes with it and its modal loop returns.
+    QPointer<QMessageBox> box = new QMessageBox(BoxOwner(owner));
+    box->setWindowTitle(QGuiApplication::applicationDisplayName());
+    box->setText(QString::fromStdString(text));
     QMessageBox::StandardButton escapeButton = QMessageBox::Ok;
     switch (flags & 0xF) {
         case kMbOkCancel:
-            box.setIcon(QMessageBox::Question);
-            box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+            box->setIcon(QMessageBox::Question);
+            box->setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
             escapeButton = QMessageBox::Cancel;
             break;
         case kMbYesNo:
-            box.setIcon(QMessageBox::Question);
-            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+            box->setIcon(QMessageBox::Question);
+            box->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
             escapeButton = QMessageBox::No;
             break;
         default:
-            box.setIcon(QMessageBox::Warning);
-            box.setStandardButtons(QMessageBox::Ok);
+            box->setIcon(QMessageBox::Warning);
+            box->setStandardButtons(QMessageBox::Ok);
             break;
     }
-    box.setEscapeButton(escapeButton);
+    box->setEscapeButton(escapeButton);
 
-    open_.push_back(&box);
-    const int pressed = box.exec();
-    open_.erase(std::remove(open_.begin(), open_.end(), &box), open_.end());
+    open_.push_back(box);
+    const int pressed = box->exec();
+    std::erase_if(open_, [&box](const QPointer<QMessageBox>& shown) {
+        return shown.isNull() || shown == box;
+    });
+    delete box.data();
 
     switch (pressed) {
         case QMessageBox::Ok:
@@ -125,7 +160,7 @@ int QtMessageBoxSink::ShowOnUiThread(const std::string& text, uint32_t flags) {
         case QMessageBox::No:
             return kIdNo;
         default:
-            return RefusingAnswer(flags);  // closed by Close()
+            return RefusingAnswer(flags);  // closed by Close(), or gone with its owner
     }
 }
 
@@ -140,7 +175,9 @@ void QtMessageBoxSink::Close() {
     // below and its late answer is ignored.
     for (const auto& box : pending) box->Answer(RefusingAnswer(box->flags));
     if (QThread::currentThread() == thread()) {
-        for (QMessageBox* box : std::vector<QMessageBox*>(open_)) box->done(-1);
+        for (const QPointer<QMessageBox>& box : std::vector<QPointer<QMessageBox>>(open_)) {
+            if (box) box->done(-1);
+        }
     }
 }
 

@@ -2,7 +2,17 @@
 // Message boxes shown by Qt. A box raised on a worker thread is shown on the UI thread
 // while the worker waits for the answer; a box raised on the UI thread runs its own
 // modal loop at once.
+//
+// A box is a child of the window it belongs to, so it opens over that window and the
+// keyboard goes back there when it closes. That window is, when the box is shown:
+// - the window the raising thread named (MessageBoxOwnerScope), while it is shown, unless a
+//   modal window has opened over it since (its dialog, another box): then that modal window;
+// - otherwise the modal window on top (the login window, the main window, a dialog), or the
+//   active window when that one stands on the modal window (the settings sheet beside the
+//   main window), so the keyboard comes back where it was;
+// - otherwise the active window, or none.
 #include <QObject>
+#include <QPointer>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -11,6 +21,7 @@
 #include <vector>
 
 #include "platform/MessageBox.h"
+#include "platform/WindowMessage.h"
 
 class QMessageBox;
 
@@ -40,14 +51,14 @@ class QtMessageBoxSink : public QObject, public MessageBoxSink {
   private:
     struct Pending;
 
-    int ShowOnUiThread(const std::string& text, uint32_t flags);
+    int ShowOnUiThread(const std::string& text, uint32_t flags, WindowHandle owner);
     static int RefusingAnswer(uint32_t flags);
 
     TextLookup text_;
     std::mutex mutex_;
     bool closed_ = false;
     std::vector<std::shared_ptr<Pending>> pending_;  // worker boxes not yet answered
-    std::vector<QMessageBox*> open_;                 // boxes on screen (UI thread only)
+    std::vector<QPointer<QMessageBox>> open_;        // boxes on screen (UI thread only)
 };
 
 }  // namespace ormidon

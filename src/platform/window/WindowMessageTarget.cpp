@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QWidget>
 #include <mutex>
 #include <unordered_map>
 
@@ -60,6 +61,15 @@ bool WindowMessageTarget::PostTo(WindowHandle window, uint32_t message, WParam w
     if (it == registry.targets.end()) return false;
     QCoreApplication::postEvent(it->second, new WindowMessageEvent(message, wParam, lParam));
     return true;
+}
+
+QWidget* WindowMessageTarget::WindowOf(WindowHandle window) {
+    Registry& registry = TheRegistry();
+    std::lock_guard lock(registry.mutex);
+    auto it = registry.targets.find(window);
+    if (it == registry.targets.end()) return nullptr;
+    auto* holder = qobject_cast<QWidget*>(it->second->parent());
+    return holder != nullptr ? holder->window() : nullptr;
 }
 
 bool WindowMessageTarget::event(QEvent* event) {

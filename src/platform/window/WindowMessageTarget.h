@@ -9,6 +9,8 @@
 
 #include "platform/WindowMessage.h"
 
+class QWidget;
+
 namespace ormidon {
 
 class WindowMessageTarget : public QObject {
@@ -28,6 +30,9 @@ class WindowMessageTarget : public QObject {
 
     // Queues a message for the target registered under `window`; false when there is none.
     static bool PostTo(WindowHandle window, uint32_t message, WParam wParam, LParam lParam);
+    // The window of the widget that holds the target registered under `window` (its
+    // parent); nullptr when there is no such target or it hangs on no widget. UI thread only.
+    static QWidget* WindowOf(WindowHandle window);
 
   protected:
     bool event(QEvent* event) override;

@@ -5,6 +5,8 @@
 #include <QWidget>
 #include <system_error>
 
+#include "platform/window/ScrollBarStyle.h"
+
 namespace ormidon::testing {
 namespace {
 
@@ -26,6 +28,8 @@ QApplication& TestApplication() {
         static char name[] = "ormidon-test";
         static char* argv[] = {name, nullptr};
         g_application = new QApplication(argc, argv);
+        // The program's style, so that windows look here as they do in the program.
+        QApplication::setStyle(new ScrollBarStyle);
         ::testing::UnitTest::GetInstance()->listeners().Append(new ApplicationCloser);
     }
     return *g_application;

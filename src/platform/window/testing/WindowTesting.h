@@ -13,7 +13,8 @@ class QWidget;
 namespace ormidon::testing {
 
 // The test program's application object, created on first use on the calling thread
-// (which becomes the UI thread) and deleted when the test program ends.
+// (which becomes the UI thread) with the program's style, and deleted when the test
+// program ends.
 QApplication& TestApplication();
 
 // Base fixture of window tests.
