@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The end of scripts/demo on a computer without a display. The demo runs this build's
 # programs from a folder of the test's own (its Setting.ini and build/demo stay untouched),
-# with an empty home folder, and its program has started Tamburo. A SIGTERM to the script
-# then ends every process that the demo started, leaves nothing under HOME and nothing of
-# the display, and nothing says that an X connection broke.
+# with an empty home folder. A SIGTERM to the script, once while its VNC server starts and
+# once while its program and a Tamburo that the program started show their windows, ends
+# every process that the demo started and leaves nothing under HOME and nothing of the
+# display; nothing says that an X connection broke.
 #
 #   demo_end_test.sh SOURCE_DIR PROGRAM_DIR WORK_PARENT
 set -euo pipefail
@@ -23,6 +24,12 @@ started_processes() {
     if demo_running "$pid"; then echo "$pid"; fi
   done < <(grep -lzxF "HOME=$home" /proc/[0-9]*/environ 2>/dev/null)
   return 0
+}
+
+# The process names of the ids given.
+names_of() {
+  local pid
+  for pid in "$@"; do printf ' %s' "$(cat "/proc/$pid/comm" 2>/dev/null)"; done
 }
 
 finish() {
@@ -46,10 +53,10 @@ fail() {
 wait_for() {
   local seconds=$1
   shift
-  for _ in $(seq $((seconds * 5))); do
+  for _ in $(seq $((seconds * 20))); do
     if "$@"; then return 0; fi
     demo_running "$demo" || return 1
-    sleep 0.2
+    sleep 0.05
   done
   return 1
 }
@@ -72,15 +79,60 @@ exec "$work/build/bin/ormidon" "$@"
 EOF
 chmod +x "$work/program"
 
-(
-  exec env -u DISPLAY -u WAYLAND_DISPLAY -u XAUTHORITY -u XDG_RUNTIME_DIR \
-    -u XDG_CONFIG_HOME -u XDG_CACHE_HOME -u XDG_DATA_HOME HOME="$home" \
-    ORMIDON_DEMO_BUILT="$built" ORMIDON_DEMO_PROGRAM="$work/program" \
-    bash "$source_dir/scripts/demo"
-) >"$out" 2>&1 &
-demo=$!
+start_demo() {
+  rm -f "$work/program.pid" "$work/tamburo.pid"
+  # One simple command, so that its process id is the script's.
+  env -u DISPLAY -u WAYLAND_DISPLAY -u XAUTHORITY -u XDG_RUNTIME_DIR -u XDG_CONFIG_HOME \
+    -u XDG_CACHE_HOME -u XDG_DATA_HOME HOME="$home" ORMIDON_DEMO_BUILT="$built" \
+    ORMIDON_DEMO_PROGRAM="$work/program" bash "$source_dir/scripts/demo" >"$out" 2>&1 &
+  demo=$!
+}
 
-# The program and Tamburo each show a window on the demo's display (their _NET_WM_PID).
+# The VNC server that the demo started, once it runs.
+vnc_server() {
+  local pid
+  pid=$(ps --ppid "$demo" -o pid=,comm= | awk '$2 == "Xtigervnc" { print $1 }')
+  [ -n "$pid" ] && echo "$pid"
+}
+
+# Ends the demo by SIGTERM and checks what is left: no process it started, nothing under
+# HOME, no lock file or socket of the display that server $1 held.
+end_demo_and_check() {
+  local server=$1 n left status=0 written
+  n=$(tr '\0' '\n' <"/proc/$server/cmdline" | sed -n 's/^:\([0-9]*\)$/\1/p' | head -1)
+  kill -TERM "$demo"
+  # The program's orderly close may take its bound (20 s), the rest 5 s each.
+  for _ in $(seq 600); do
+    demo_running "$demo" || break
+    sleep 0.1
+  done
+  if demo_running "$demo"; then fail "the demo did not end within 60 s of SIGTERM"; fi
+  wait "$demo" || status=$?
+  demo=""
+  mapfile -t left < <(started_processes)
+  [ ${#left[@]} -eq 0 ] || fail "still running:$(names_of "${left[@]}") (${left[*]})"
+  written=$(find "$home" -mindepth 1)
+  [ -z "$written" ] || fail "written under HOME: $written"
+  # Another display's server may take the number at once: only this server's are looked for.
+  [ "$(tr -d ' \n' <"/tmp/.X$n-lock" 2>/dev/null)" != "$server" ] ||
+    fail "/tmp/.X$n-lock of the server is left"
+  if [ -S "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
+    fail "/tmp/.X11-unix/X$n is left"
+  fi
+  ! compgen -G "$built/demo/run.*" >/dev/null || fail "the run folder is left"
+  if grep -qiE 'X11 connection broke|XIO: +fatal' "$out"; then fail "a broken X connection"; fi
+  [ "$status" = 143 ] || fail "the demo ended with status $status, not 143 (SIGTERM)"
+}
+
+# While the VNC server starts.
+start_demo
+wait_for 120 vnc_server >/dev/null || fail "the demo started no VNC server"
+server=$(vnc_server)
+end_demo_and_check "$server"
+echo "ended while the VNC server $server started: nothing left"
+
+# While the program and Tamburo each show a window on the display (their _NET_WM_PID).
+start_demo
 wait_for 120 test -s "$work/program.pid" || fail "the program did not start"
 wait_for 10 test -s "$work/tamburo.pid" || fail "Tamburo did not start"
 program=$(cat "$work/program.pid")
@@ -104,46 +156,21 @@ wait_for 60 window_of "$tamburo" || fail "no window of Tamburo on $DISPLAY"
 # Every process the demo started runs now: the script, the recorder, the VNC server, the
 # window manager, the program and Tamburo.
 mapfile -t started < <(started_processes)
-names=""
-for pid in "${started[@]}"; do names+=" $(cat "/proc/$pid/comm" 2>/dev/null)"; done
+names=$(names_of "${started[@]}")
 echo "started:$names"
 for name in bash ormidon-sim Xtigervnc openbox ormidon Tamburo; do
-  [[ " $names " == *" $name "* ]] || fail "no $name among the processes started:$names"
+  [[ "$names " == *" $name "* ]] || fail "no $name among the processes started:$names"
 done
-n=${DISPLAY#:}
-# The display's authority file is in the demo's folder, and the script says where.
-case ${XAUTHORITY} in
+# The display's authority file is in the demo's folder, and the script says how X tools
+# reach the display through it.
+case $XAUTHORITY in
   "$built/demo/"*) ;;
   *) fail "XAUTHORITY $XAUTHORITY is not in $built/demo/" ;;
 esac
-grep -qF "DISPLAY=:$n XAUTHORITY=$(printf '%q' "$XAUTHORITY") xprop -root" "$out" ||
+grep -qF "DISPLAY=$DISPLAY XAUTHORITY=$(printf '%q' "$XAUTHORITY") xprop -root" "$out" ||
   fail "the demo does not say how X tools reach its display"
 
-kill -TERM "$demo"
-# The program's orderly close may take its bound (20 s), the rest 5 s each.
-for _ in $(seq 300); do
-  demo_running "$demo" || break
-  sleep 0.2
-done
-if demo_running "$demo"; then fail "the demo did not end within 60 s of SIGTERM"; fi
-status=0
-wait "$demo" || status=$?
-demo=""
-echo "the demo ended with status $status"
-
-mapfile -t left < <(started_processes)
-if [ ${#left[@]} -gt 0 ]; then
-  names=""
-  for pid in "${left[@]}"; do names+=" $pid ($(cat "/proc/$pid/comm" 2>/dev/null))"; done
-  fail "still running:$names"
-fi
-written=$(find "$home" -mindepth 1)
-[ -z "$written" ] || fail "written under HOME: $written"
-[ ! -e "/tmp/.X$n-lock" ] || fail "/tmp/.X$n-lock is left"
-[ ! -e "/tmp/.X11-unix/X$n" ] || fail "/tmp/.X11-unix/X$n is left"
-if grep -qiE 'X11 connection broke|XIO: +fatal' "$out"; then fail "a broken X connection"; fi
+end_demo_and_check "$(vnc_server)"
 # What the started processes keep for themselves went to the demo's folder.
 [ -f "$built/demo/cache/openbox/openbox.log" ] || fail "openbox kept no log in $built/demo/cache"
-[ -z "$(find "$built/demo" -maxdepth 1 -name 'run.*')" ] || fail "the run folder is left"
-[ "$status" = 143 ] || fail "the demo ended with status $status, not 143 (SIGTERM)"
 echo "ok"
