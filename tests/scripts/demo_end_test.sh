@@ -90,9 +90,17 @@ start_demo() {
 
 # The VNC server that the demo started, once it runs.
 vnc_server() {
-  local pid
-  pid=$(ps --ppid "$demo" -o pid=,comm= | awk '$2 == "Xtigervnc" { print $1 }')
-  [ -n "$pid" ] && echo "$pid"
+  local children=() pid name
+  # One line of ids without a line end: read fails at its end but keeps what it read.
+  { read -r -a children <"/proc/$demo/task/$demo/children"; } 2>/dev/null || true
+  for pid in ${children[@]+"${children[@]}"}; do
+    { read -r name <"/proc/$pid/comm"; } 2>/dev/null || continue
+    if [ "$name" = Xtigervnc ]; then
+      echo "$pid"
+      return 0
+    fi
+  done
+  return 1
 }
 
 # Ends the demo by SIGTERM and checks what is left: no process it started, nothing under
