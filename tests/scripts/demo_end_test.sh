@@ -107,7 +107,7 @@ vnc_server() {
 # HOME, no lock file or socket of the display that server $1 held.
 end_demo_and_check() {
   local server=$1 n left status=0 written
-  n=$(tr '\0' '\n' <"/proc/$server/cmdline" | sed -n 's/^:\([0-9]*\)$/\1/p' | head -1)
+  n=$(tr '\0' '\n' <"/proc/$server/cmdline" | sed -n 's/^:\([0-9]*\)$/\1/p' | head -1) || n=""
   kill -TERM "$demo"
   # The program's orderly close may take its bound (20 s), the rest 5 s each.
   for _ in $(seq 600); do
