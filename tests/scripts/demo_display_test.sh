@@ -14,8 +14,10 @@ fail() {
   exit 1
 }
 
-# As on a computer without a display: whatever this one has is not used.
+# As on a computer without a display: whatever this one has is not used. The window
+# manager keeps its log in the test's folder, not in the home folder.
 unset DISPLAY WAYLAND_DISPLAY
+export XDG_CACHE_HOME=$run_dir/cache XDG_CONFIG_HOME=$run_dir/config
 demo_display_start "$run_dir"
 n=$demo_display
 server=$demo_display_server_pid

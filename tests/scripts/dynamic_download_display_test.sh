@@ -24,12 +24,14 @@ run() {
   }
 }
 
-# As on a computer without a display: whatever this one has is not used.
+# As on a computer without a display: whatever this one has is not used. The window
+# manager and the programs keep what they write in the test's folder, not in the home folder.
 unset DISPLAY WAYLAND_DISPLAY
+export XDG_CACHE_HOME=$run_dir/cache XDG_CONFIG_HOME=$run_dir/config
 demo_display_start "$run_dir"
 run '*.WithAWindowManager*'
 
 # The same display without its window manager.
-demo_display_end_process "$demo_display_wm_pid"
+demo_end_processes 5 "$demo_display_wm_pid"
 demo_display_wm_pid=""
 run '*.WithoutAWindowManager*'

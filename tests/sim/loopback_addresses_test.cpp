@@ -29,11 +29,24 @@ namespace {
 
 using ormidon::sim::MailFromTail;
 
+// `text` as one word for the shell: a checkout's path may hold blanks.
+std::string ShellQuoted(std::string_view text) {
+    std::string quoted = "'";
+    for (char c : text) {
+        if (c == '\'') {
+            quoted += "'\\''";
+        } else {
+            quoted += c;
+        }
+    }
+    return quoted + "'";
+}
+
 // The products that `ormidon-sim --help` names ("Products: P51K ... N23V.").
 std::vector<std::string> ProgramProducts() {
     const char* folder = std::getenv("ORMIDON_PROGRAM_DIR");
     if (folder == nullptr) return {};
-    const std::string command = std::string(folder) + "/ormidon-sim --help 2>&1";
+    const std::string command = ShellQuoted(std::string(folder) + "/ormidon-sim") + " --help 2>&1";
     FILE* help = popen(command.c_str(), "r");
     if (help == nullptr) return {};
     std::string text;
