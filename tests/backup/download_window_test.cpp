@@ -19,6 +19,7 @@
 
 #include "../support/EngineHarness.h"
 #include "../support/TempFolder.h"
+#include "BackupJobOnDevice.h"
 #include "backup/BackupPlayerHandOff.h"
 #include "backup/CDownloadProgressDlg.h"
 #include "core/ServerAddress.h"
@@ -35,18 +36,8 @@ class DownloadWindowTest : public ormidon::testing::WindowTest {
   protected:
     void SetUp() override {
         WindowTest::SetUp();
-        ASSERT_TRUE(device.Start());
-        SetServerName("127.0.0.1");
-        scope.App().CSettingINI.m_wWebPort = device.Port();
-        g_strLocalIPAddress.Set("127.0.0.1");
-        ASSERT_TRUE(SetSessionCookie(device.OpenSession("admin")));
-        job.address = "127.0.0.1";
-        job.port = device.Port();
-        job.cookie = GetSessionCookie();
-        job.hostAddress = "127.0.0.1";
-        job.year = 2008, job.month = 5, job.day = 7, job.hour = 13, job.minute = 4;
-        job.sizeMB = 1;
-        job.file = folder / "CH01_0001.dvr";
+        ASSERT_TRUE(LogInToDevice(device, scope));
+        job = BackupJobOn(device, folder.path());
     }
     void TearDown() override {
         BackupPlayerLink().h_BackupPlayerWnd = 0;

@@ -28,6 +28,7 @@
 
 #include "../../support/EngineHarness.h"
 #include "../../support/TempFolder.h"
+#include "../BackupJobOnDevice.h"
 #include "backup/BackupPlayerHandOff.h"
 #include "backup/CDownloadProgressDlg.h"
 #include "core/ServerAddress.h"
@@ -188,18 +189,8 @@ class DynamicDownloadOnDisplayTest : public ormidon::testing::WindowTest {
         ASSERT_TRUE(display.Open()) << "not an X display: QT_QPA_PLATFORM=xcb and DISPLAY";
         ormidon::SetMessageBoxSink(&boxes);
         ormidon::SetProgramFolderForTesting(ORMIDON_PLAYER_FOLDER);
-        ASSERT_TRUE(device.Start());
-        SetServerName("127.0.0.1");
-        scope.App().CSettingINI.m_wWebPort = device.Port();
-        g_strLocalIPAddress.Set("127.0.0.1");
-        ASSERT_TRUE(SetSessionCookie(device.OpenSession("admin")));
-        job.address = "127.0.0.1";
-        job.port = device.Port();
-        job.cookie = GetSessionCookie();
-        job.hostAddress = "127.0.0.1";
-        job.year = 2008, job.month = 5, job.day = 7, job.hour = 13, job.minute = 4;
-        job.sizeMB = 1;
-        job.file = folder / "CH01_0001.dvr";
+        ASSERT_TRUE(LogInToDevice(device, scope));
+        job = BackupJobOn(device, folder.path());
         // The reply comes in steps that the test lets go.
         device.Backup().SetScript({.beforeWrite = [this](uint64_t sent) {
             WaitUntil([&] { return sent < allowed.load(); }, kDisplayBoundMs);
