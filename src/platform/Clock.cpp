@@ -1,5 +1,6 @@
 #include "platform/Clock.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <ctime>
@@ -91,9 +92,16 @@ void TestClock::SetLocalTime(const LocalTime& time) {
 }
 
 bool TestClock::WaitForWaiters(std::size_t count, std::uint32_t realBoundMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(realBoundMs);
     std::unique_lock lock(mutex_);
-    return waiterAttached_.wait_for(lock, std::chrono::milliseconds(realBoundMs),
-                                    [&] { return waiters_.size() >= count; });
+    for (;;) {
+        // A waiter falls asleep without telling the clock: look again every millisecond.
+        const auto idle = std::count_if(waiters_.begin(), waiters_.end(),
+                                        [](detail::Waiter* waiter) { return waiter->Idle(); });
+        if (static_cast<std::size_t>(idle) >= count) return true;
+        if (std::chrono::steady_clock::now() >= end) return false;
+        waiterAttached_.wait_for(lock, std::chrono::milliseconds(1));
+    }
 }
 
 std::uint32_t TestClock::TickCount() {

@@ -66,8 +66,10 @@ class TestClock final : public Clock {
 
     void Advance(std::uint32_t ms);
     void SetLocalTime(const LocalTime& time);
-    // Blocks until at least `count` waits measure their time on this clock, so a test advances
-    // only once the thread it drives has reached its wait. False if that took longer than
+    // Blocks until at least `count` waits that measure their time on this clock are asleep
+    // and have seen the clock's present time, so a test advances only once the thread it
+    // drives has reached its wait, and not while a waiter that the last step woke is still
+    // on its way out of its wait or into the next one. False if that took longer than
     // `realBoundMs` of real time.
     bool WaitForWaiters(std::size_t count, std::uint32_t realBoundMs = 10000);
 

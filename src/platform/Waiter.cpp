@@ -21,11 +21,18 @@ void Waiter::ClearPoke() {
 
 void Waiter::WaitForPoke(std::uint32_t realMs) {
     std::unique_lock lock(mutex_);
+    asleep_ = true;
     if (realMs == kInfinite) {
         poked_.wait(lock, [this] { return isPoked_; });
     } else {
         poked_.wait_for(lock, std::chrono::milliseconds(realMs), [this] { return isPoked_; });
     }
+    asleep_ = false;
+}
+
+bool Waiter::Idle() {
+    std::lock_guard lock(mutex_);
+    return asleep_ && !isPoked_;
 }
 
 }  // namespace ormidon::detail

@@ -16,11 +16,15 @@ class Waiter {
     void ClearPoke();
     // Blocks until poked or `realMs` milliseconds of real time pass (kInfinite: until poked).
     void WaitForPoke(std::uint32_t realMs);
+    // Asleep, and nothing has poked it since it last looked: it stays asleep until something
+    // changes. A waiter that was poked but has not looked again yet is not idle.
+    bool Idle();
 
   private:
     std::mutex mutex_;
     std::condition_variable poked_;
     bool isPoked_ = false;
+    bool asleep_ = false;
 };
 
 }  // namespace ormidon::detail

@@ -47,6 +47,33 @@ TEST(ClockTest, TestClockWakesSleeperOnlyWhenItsTimeHasPassed) {
     EXPECT_EQ(wokeAt, 30000u);
 }
 
+// A test that steps the clock as soon as its thread waits again must never step past a
+// wait: a sleeper that the last step woke counts only once it sleeps again, so every
+// one-second sleep ends at its own second, however slowly the sleeper runs.
+TEST(ClockTest, WaitingForWaitersLetsEveryWokenSleeperSleepAgainFirst) {
+    TestClock clock;
+    ScopedClockOverride override(clock);
+    constexpr std::uint32_t kSteps = 200;
+    std::atomic<std::uint32_t> wakes{0};
+    std::atomic<bool> onTime{true};
+    Thread sleeper([&](std::stop_token stop) {
+        while (Sleep(1000, stop)) {
+            const std::uint32_t wake = wakes + 1;
+            if (TickCount() != wake * 1000) onTime = false;
+            wakes = wake;
+        }
+    });
+    for (std::uint32_t step = 0; step < kSteps; ++step) {
+        ASSERT_TRUE(clock.WaitForWaiters(1));
+        clock.Advance(1000);
+    }
+    ASSERT_TRUE(clock.WaitForWaiters(1));
+    EXPECT_EQ(wakes, kSteps);
+    EXPECT_TRUE(onTime);
+    sleeper.RequestStop();
+    ASSERT_TRUE(sleeper.Join(5000));
+}
+
 TEST(ClockTest, SleepAcrossTheTickWrap) {
     TestClock clock(0xFFFFFFF0u);
     ScopedClockOverride override(clock);
