@@ -55,6 +55,8 @@ class HttpServer {
     void ClearFaults();
     // Ends every stall begun so far.
     void EndStalls();
+    // Requests and streams held in a stall now, until ended or until their peer hangs up.
+    std::size_t Stalling() const { return m_stop.Stalling(); }
 
     // Called with every complete request as it is logged, on the connection's thread.
     void SetRequestListener(std::function<void(const HttpRequest&)> listener);

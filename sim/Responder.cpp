@@ -135,9 +135,11 @@ void Responder::Hangup() { shutdown(m_socket, SHUT_RDWR); }
 
 void Responder::Stall() {
     m_answered = true;
+    m_stop.StallBegins();
     while (!m_stop.WaitStallEnd(m_stallGeneration, std::chrono::milliseconds(20))) {
-        if (PeerHungUp()) return;
+        if (PeerHungUp()) break;
     }
+    m_stop.StallEnds();
 }
 
 }  // namespace ormidon::sim

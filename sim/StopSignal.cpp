@@ -50,4 +50,19 @@ bool StopSignal::WaitStallEnd(uint64_t generation, std::chrono::milliseconds sli
                               [&] { return m_stopped || m_stallGeneration != generation; });
 }
 
+void StopSignal::StallBegins() {
+    std::lock_guard lock(m_mutex);
+    ++m_stalling;
+}
+
+void StopSignal::StallEnds() {
+    std::lock_guard lock(m_mutex);
+    --m_stalling;
+}
+
+std::size_t StopSignal::Stalling() const {
+    std::lock_guard lock(m_mutex);
+    return m_stalling;
+}
+
 }  // namespace ormidon::sim

@@ -3,6 +3,7 @@
 // threads includes the signal's descriptor or its condition, so Stop wakes them all at once.
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 
@@ -29,6 +30,11 @@ class StopSignal {
     // Waits at most `slice` for the stall begun at `generation` to end; true once it has
     // ended or the signal stopped.
     bool WaitStallEnd(uint64_t generation, std::chrono::milliseconds slice);
+    // Stalls under way: a test may let its clock run on while a peer waits for an answer that
+    // is held back on purpose, and only then.
+    void StallBegins();
+    void StallEnds();
+    std::size_t Stalling() const;
 
   private:
     int m_fd = -1;
@@ -36,6 +42,7 @@ class StopSignal {
     std::condition_variable m_changed;
     bool m_stopped = false;
     uint64_t m_stallGeneration = 0;
+    std::size_t m_stalling = 0;
 };
 
 }  // namespace ormidon::sim
