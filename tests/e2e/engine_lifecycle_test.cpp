@@ -30,6 +30,10 @@ using namespace ormidon;
 using namespace ormidon::test;
 
 constexpr WindowHandle kMainWindow = 31;
+// The three process threads wait on the clock all the time; one more is the re-login
+// pausing, or any thread of the pipeline it rebuilt. While the re-login talks to the
+// recorder only the three wait, and the clock stands still.
+constexpr size_t kReLoginWaiting = 4;
 
 // The frame threads as far as the life of the engine needs them: the fetch thread waits
 // for its start, counts the stream connection, and reports a dropped stream with kernel
@@ -174,7 +178,7 @@ TEST_F(EngineLifecycleTest, StartUpLoginReLoginLifeTimeAndShutDown) {
         device.SetDeviceInfo("LIFETIME", "0");
         pipeline.drop.Set();
         ASSERT_TRUE(AdvanceUntil(
-            clock, [&] { return pipeline.streams == 2; }, 250, 600000));
+            clock, [&] { return pipeline.streams == 2; }, 250, 600000, kReLoginWaiting));
         EXPECT_NE(GetSessionCookie(), firstSession);
         EXPECT_EQ(device.Sessions(), std::vector<std::string>{GetSessionCookie()});
         EXPECT_EQ(app.dw_LifeTime, 0);
@@ -241,7 +245,7 @@ TEST_F(EngineLifecycleTest, ARebuildWhoseRecorderThreadCannotStartIsReportedAndT
         pipeline.drop.Set();
         ASSERT_TRUE(AdvanceUntil(
             clock, [&] { return router.Count(WM_SHOWSTATUS, kStatusLoginFailed) == 1; }, 250,
-            600000));
+            600000, kReLoginWaiting));
         EXPECT_EQ(pipeline.recorderStartsRefused, 0);
         EXPECT_TRUE(PipelineEmpty(app));
         ASSERT_TRUE(AdvanceUntil(

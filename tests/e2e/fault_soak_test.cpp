@@ -94,10 +94,12 @@ class FaultSoakTest : public LiveRecordingTest {
         const uint64_t target = FramesShown() + count;
         return WaitUntil([&] { return FramesShown() >= target; });
     }
-    // Runs the test clock on until `done` holds, but only while no frames are shown: the
-    // pauses of the re-login pass in a moment, and a running stream is never timed out by a
-    // clock racing ahead of it. False after 10 minutes of test time, or after 90 s of real
-    // time (frames that go on showing stop the test clock, not this wait).
+    // Runs the test clock on until `done` holds, but only while no frames are shown and the
+    // re-login does not wait for an answer that the recorder is about to give: the pauses
+    // of the re-login pass in a moment, and a stalled answer runs out, but neither a running
+    // stream nor an exchange is timed out by a clock racing ahead of it.
+    // False after 10 minutes of test time, or after 90 s of real time (frames that go on
+    // showing stop the test clock, not this wait).
     bool AdvanceWhileNoFrames(const std::function<bool()>& done) {
         using namespace std::chrono;
         uint64_t frames = FramesShown();
@@ -109,7 +111,9 @@ class FaultSoakTest : public LiveRecordingTest {
             if (FramesShown() != frames) {
                 frames = FramesShown();
                 lastFrame = steady_clock::now();
-            } else if (steady_clock::now() - lastFrame > milliseconds(30)) {
+            } else if (steady_clock::now() - lastFrame > milliseconds(30) &&
+                       (clock.WaitForWaiters(kReLoginWaiting, 0) ||
+                        device.Server().Stalling() > 0)) {
                 if (advanced >= 600000) return false;
                 clock.Advance(250);
                 advanced += 250;

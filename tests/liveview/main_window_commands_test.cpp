@@ -307,10 +307,18 @@ class LiveStreamCommandsTest : public MainWindowCommandsTest {
         ASSERT_TRUE(device.Video().WaitForActiveStreams(1, 10s));
         ASSERT_TRUE(ProcessEventsUntil([&] { return app.f_VideoServerConnected == 1; }, 10000));
     }
+    // Steps the clock until `done` holds. While the re-login talks to the recorder only the
+    // three process threads wait on the clock, and the clock stands still; it moves on once
+    // the re-login pauses, or the pipeline it rebuilt waits.
     bool AdvanceUntil(const std::function<bool()>& done) {
+        constexpr size_t kReLoginWaiting = 4;
         for (int step = 0; step < 1000 && !done(); ++step) {
             ormidon::testing::ProcessEventsFor(1);
-            clock.Advance(20);
+            if (!ProcessEventsUntil(
+                    [&] { return done() || clock.WaitForWaiters(kReLoginWaiting, 0); }, 10000)) {
+                return false;
+            }
+            if (!done()) clock.Advance(20);
         }
         return done();
     }

@@ -251,14 +251,17 @@ TEST_F(LiveStreamTest, AStalledDrawingEndsTheConnectionAfterTenSeconds) {
     StartStream();
     ASSERT_TRUE(DrawMore(1));
     // The show thread waits for the drawing, the compose thread for a free picture, the
-    // fetch thread for a free slot: after 10 s of that the connection ends with code 1.
+    // fetch thread for a free slot: after 10 s of that the connection ends with code 1. The
+    // clock moves on only while every thread waits: those three, the three process threads,
+    // the connection thread for its start, the fetch's reset watch and the two recorders.
+    constexpr size_t kEveryThreadWaiting = 10;
     ASSERT_TRUE(AdvanceUntil(
         clock,
         [&] {
             return TraceText().find("dwResult == WAIT_TIMEOUT Get_Image_TimeOut_Message") !=
                    std::string::npos;
         },
-        500, 60000));
+        500, 60000, kEveryThreadWaiting));
     EXPECT_EQ(pictures.Count(), 1u);
     EXPECT_TRUE(WaitUntil(
         [&] { return TraceText().find("case Get_Image_TimeOut_Message") != std::string::npos; }));
@@ -272,14 +275,12 @@ TEST_F(LiveStreamTest, AClosedOrStalledStreamRecoversThroughTheReLogin) {
     for (Kind kind : {Kind::kClose, Kind::kStall}) {
         SCOPED_TRACE(static_cast<int>(kind));
         const size_t requests = StreamRequests();
-        // A close fails the next receive at once; a stall fails it after its 20 s. The test
-        // clock may run ahead of the real frames and time a new stream out once more, so
-        // what counts is that a new stream was asked for and pictures flow again.
+        // A close fails the next receive at once; a stall fails it after its 20 s.
         device.Video().AddFault({kind, 0});
         const size_t drawn = pictures.Count();
-        ASSERT_TRUE(AdvanceUntil(
-            clock, [&] { return StreamRequests() > requests && pictures.Count() >= drawn + 3; },
-            250, 120000));
+        ASSERT_TRUE(AdvanceUntilTheReLoginStartsTheStream());
+        ASSERT_TRUE(WaitUntil(
+            [&] { return StreamRequests() > requests && pictures.Count() >= drawn + 3; }));
     }
     // The stall broke off between frames, the close inside a JPEG.
     EXPECT_NE(TraceText().find("\nif (RtpRecvLength == SOCKET_ERROR)\r"), std::string::npos);

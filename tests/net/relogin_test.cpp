@@ -21,10 +21,6 @@ class ReLoginTest : public ormidon::test::SimulatedLoginTest {
         ASSERT_TRUE(InitProcessResource());
     }
 
-    // The three process threads wait on the clock all the time; one more is the re-login
-    // pausing (or the life-time count).
-    static constexpr size_t kReLoginWaiting = 4;
-
     // Starts the re-login and runs the clock until it has finished. Returns the test-clock
     // time it took, or nothing when it had not finished after `limitMs`.
     std::optional<uint32_t> RunReLogin(uint32_t limitMs = 200000) {
@@ -73,7 +69,7 @@ TEST_F(ReLoginTest, LogsInRebuildsThePipelineAndStartsTheStream) {
     EXPECT_TRUE(app.h_ConnectionThread.IsRunning());  // the rebuilt pipeline
     // The life-time count was started.
     EXPECT_TRUE(AdvanceUntil(
-        clock, [&] { return app.dw_LifeTimeCounter > 0; }, 250, 5000));
+        clock, [&] { return app.dw_LifeTimeCounter > 0; }, 250, 5000, kReLoginWaiting));
     EXPECT_TRUE(app.h_StartToGetJpegImageEvent.Wait(0));
     EXPECT_EQ(TraceText(),
               "login success\r\nstart to send get device info command\r\nCommand success\r\n"

@@ -97,10 +97,9 @@ TEST_F(RecordingLiveTest, UserRecordingGoesOnAcrossAReLogin) {
 
     const size_t requests = StreamRequests();
     device.Video().AddFault({sim::StreamFault::Kind::kClose, 0});
-    const uint32_t shown = app.dw_ShownFrames;
-    ASSERT_TRUE(AdvanceUntil(
-        clock, [&] { return StreamRequests() == requests + 1 && app.dw_ShownFrames >= shown + 10; },
-        250, 120000));
+    ASSERT_TRUE(AdvanceUntilTheReLoginStartsTheStream());
+    ASSERT_TRUE(ShowMore(10));
+    EXPECT_EQ(StreamRequests(), requests + 1);
     ASSERT_TRUE(ShowMore(5));
     EXPECT_TRUE(app.m_UserRecord.IsRecording());
     app.m_UserRecord.StopRecord();

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "ClockStepping.h"
 #include "core/AppObject.h"
 #include "core/AppResources.h"
 #include "core/LiveView.h"
@@ -23,38 +24,6 @@
 #include "platform/WindowMessage.h"
 
 namespace ormidon::test {
-
-// Polls `done` every millisecond of real time for up to `realMs`.
-inline bool WaitUntil(const std::function<bool()>& done, uint32_t realMs = 10000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(realMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
-// Advances `clock` by `stepMs` at a time until `done` holds. Returns the test-clock time
-// advanced by then, or nothing when `limitMs` passed first. With `waiters`, each step waits
-// (in real time) until at least that many waits run on the clock, so time does not run on
-// while the thread under test is busy elsewhere, on the network for instance. A thread
-// may still reach a wait a step late, so times measured this way are never early, at most
-// a few steps late.
-inline std::optional<uint32_t> AdvanceUntil(TestClock& clock, const std::function<bool()>& done,
-                                            uint32_t stepMs, uint32_t limitMs, size_t waiters = 0) {
-    for (uint32_t advanced = 0;; advanced += stepMs) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        if (done()) return advanced;
-        if (advanced >= limitMs) return std::nullopt;
-        if (waiters > 0) {
-            // Generous: a loaded machine can take seconds over one exchange with the
-            // simulated recorder, and every step taken meanwhile makes the times late.
-            clock.WaitForWaiters(waiters, 10000);
-            if (done()) return advanced;
-        }
-        clock.Advance(stepMs);
-    }
-}
 
 struct PostedMessage {
     WindowHandle window;

@@ -35,6 +35,16 @@ class LivePipelineTest : public SimulatedLoginTest {
         ASSERT_TRUE(InitLoginResource());
         app.h_StartToGetJpegImageEvent.Set();
     }
+    // Runs the clock through the re-login that a dropped stream starts, up to where the
+    // re-login has started the new stream; from there the clock stands still, so nothing of
+    // the new stream times out while the recorder answers in real time, however slowly.
+    bool AdvanceUntilTheReLoginStartsTheStream(uint32_t limitMs = 120000) {
+        const size_t starts = TraceCount("Send start event");
+        return AdvanceUntil(
+                   clock, [&] { return TraceCount("Send start event") > starts; }, 250, limitMs,
+                   kReLoginWaiting)
+            .has_value();
+    }
 };
 
 }  // namespace ormidon::test

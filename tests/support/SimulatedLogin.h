@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 #include "../sim/RawHttp.h"
 #include "EngineHarness.h"
@@ -21,6 +22,10 @@ namespace ormidon::test {
 class SimulatedLoginTest : public ::testing::Test {
   protected:
     static constexpr WindowHandle kMainWindow = 11;
+    // The three process threads wait on the clock all the time; one more is a re-login
+    // pausing, or any thread of the pipeline it rebuilt. While the re-login talks to the
+    // recorder only the three wait, so a clock stepped with this count stands still then.
+    static constexpr size_t kReLoginWaiting = 4;
 
     void SetUp() override {
         ASSERT_TRUE(device.Start());
@@ -37,6 +42,14 @@ class SimulatedLoginTest : public ::testing::Test {
     }
 
     std::string TraceText() const { return ReadFile(traceFolder / "trace.log"); }
+    // How often `line` stands in trace.log.
+    size_t TraceCount(std::string_view line) const {
+        const std::string text = TraceText();
+        size_t count = 0;
+        for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
+            ++count;
+        return count;
+    }
     // Logs in as the login does, asking for the header layout of "NEWHR" `newHeader`
     // (0: none), so the live stream can start.
     void LogInForStream(int newHeader) {
