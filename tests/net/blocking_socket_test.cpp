@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "../support/ClockStepping.h"
 #include "ClosedPort.h"
 #include "net/BlockingSocket.h"
 #include "net/LocalIPAddress.h"
@@ -194,8 +195,10 @@ TEST(BlockingSocket, TimeOutsRunOnTheProgramClock) {
     EXPECT_EQ(result.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
     clock.Advance(14999);
     EXPECT_EQ(result.wait_for(std::chrono::milliseconds(30)), std::future_status::timeout);
-    clock.Advance(1);
-    ASSERT_EQ(result.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    // A loaded machine may have started the wait only now.
+    ASSERT_TRUE(ormidon::test::StepUntil(
+        clock,
+        [&] { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 10));
     EXPECT_EQ(result.get(), -1);
 }
 

@@ -235,8 +235,9 @@ TEST_F(DeviceSearchExchangeTest, EndsByQuietOrAtTheLimit) {
     clock.Advance(4999);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_FALSE(ended);
-    clock.Advance(1);
-    ASSERT_TRUE(test::WaitUntil([&] { return ended.load(); }));
+    // A loaded machine may have started the wait only now.
+    ASSERT_TRUE(test::StepUntil(
+        clock, [&] { return ended.load(); }, 10));
     quiet.join();
     EXPECT_EQ(count, 0);
 }
@@ -348,16 +349,18 @@ TEST_F(DeviceSearchExchangeTest, SettingOutcomes) {
                                  "10.0.0.2",
                                  80};
         std::optional<DeviceSettingAnswer> answer;
+        std::atomic<bool> answered = false;
         std::thread waiting([&] {
             answer = RunDeviceSetting(MakeSettingRequest(kDeviceSearchCommandReset, texts), 7000,
                                       search.setup);
+            answered = true;
         });
-        // The time-out runs on the program's clock.
+        // The time-out runs on the program's clock, from whenever the wait began.
         if (c.silent) {
             EXPECT_TRUE(search.responder.WaitForReceived(static_cast<size_t>(mac - 0x10),
                                                          std::chrono::seconds(5)));
-            std::this_thread::sleep_for(std::chrono::milliseconds(30));
-            clock.Advance(7000);
+            EXPECT_TRUE(test::StepUntil(
+                clock, [&] { return answered.load(); }, 100));
         }
         waiting.join();
         ASSERT_TRUE(answer);

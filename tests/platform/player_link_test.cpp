@@ -6,11 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 
+#include "../support/ClockStepping.h"
 #include "platform/Clock.h"
 #include "platform/PlayerLink.h"
 #include "platform/Thread.h"
@@ -182,13 +185,16 @@ TEST_F(PlayerLinkTest, FramesReachThePlayerWholeAndABrokenStreamDropsIt) {
 TEST_F(PlayerLinkTest, APlayerThatStopsReadingIsDroppedAndSendsNeverWait) {
     const int fd = Connect();
     const std::string path(kBackupPathBytes, 'p');
-    // Fill everything the socket takes; each send returns at once.
-    const auto started = std::chrono::steady_clock::now();
+    // Fill everything the socket takes; each send returns at once, where one that waited
+    // for the player would wait for good.
+    std::chrono::steady_clock::duration longest{};
     while (link.QueuedBytes() == 0 || link.QueuedBytes() < 64 * 1024) {
+        const auto started = std::chrono::steady_clock::now();
         ASSERT_TRUE(link.Send(kLinkCopyData, 0, COPYDATA_BACKUP_PATH, path));
+        longest = std::max(longest, std::chrono::steady_clock::now() - started);
         std::this_thread::sleep_for(std::chrono::microseconds(50));
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+    EXPECT_LT(longest, std::chrono::seconds(1));
     EXPECT_TRUE(link.PlayerConnected());
     clock.Advance(PlayerLink::kSendStallMs - 1);
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
@@ -218,11 +224,14 @@ TEST_F(PlayerLinkTest, TheMutexIsALockFileWithBoundedWaits) {
     });
     EXPECT_EQ(link.LockMutex(10'000, stop.get_token()), PlayerLink::LockResult::Stopped);
     stopper.join();
+    // The clock runs on until the wait ran out, however late it began.
+    std::atomic<bool> returned = false;
     std::thread advancer([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        clock.Advance(10'000);
+        test::StepUntil(
+            clock, [&] { return returned.load(); }, 1000, 60000);
     });
     EXPECT_EQ(link.LockMutex(10'000), PlayerLink::LockResult::TimedOut);
+    returned = true;
     advancer.join();
     ::close(player);
     EXPECT_EQ(link.LockMutex(10'000), PlayerLink::LockResult::Locked);

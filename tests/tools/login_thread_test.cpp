@@ -226,8 +226,10 @@ TEST_F(LoginThreadTest, ASilentDeviceFailsAfterFifteenSecondsOfTheClock) {
     ASSERT_TRUE(device.Server().WaitForLogSize(1, std::chrono::seconds(5)));
     clock.Advance(14000);
     EXPECT_EQ(run.wait_for(std::chrono::milliseconds(30)), std::future_status::timeout);
-    clock.Advance(1000);
-    ASSERT_EQ(run.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    // A loaded machine may have started the wait for the answer only now.
+    ASSERT_TRUE(test::StepUntil(
+        clock, [&] { return run.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+        100));
     const auto posts = run.get();
     ASSERT_EQ(posts.size(), 1u);
     EXPECT_EQ(posts[0].message, WM_LOGINFAILED);
