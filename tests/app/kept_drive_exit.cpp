@@ -58,7 +58,6 @@ int main(int argc, char** argv) {
     // The layer's loaded backend holds the drive once this function is gone.
     auto drive = std::make_shared<FakeDiscBackend>();
     drive->hangIn = "open";
-    drive->hangWithoutLimit = true;
     g_drive = drive.get();
     SetDiscBackendForTesting(drive);
     UnloadDiscLibrary();

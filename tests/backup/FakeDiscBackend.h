@@ -44,7 +44,9 @@ class FakeDiscBackend final : public DiscBackend {
     std::atomic<int> openDevices{0};
     int imports = 0;
     // Misbehaviour: the scan runs until its stop; opens hang until `letGo`; an aborted
-    // writer stays busy this long (of the current clock) after the abort.
+    // writer stays busy this long (of the current clock) after the abort. Every hang lasts
+    // until the test lets it go, however slowly the test runs; a test lets go at its end,
+    // also when it stops early (LetGoAtEnd).
     bool scanUntilStopped = false;
     std::atomic<bool> scanning{false};
     std::atomic<bool> hangOpens{false};
@@ -63,9 +65,6 @@ class FakeDiscBackend final : public DiscBackend {
     // stop, like `hangOpens`; set before the call.
     std::string hangIn;
     std::atomic<bool> hanging{false};
-    // `hangIn` without the time limit: until `letGo` or the end of the process, for a program
-    // run in a child process that the test ends.
-    bool hangWithoutLimit = false;
 
     // The calls made on drives and on the error log, in order.
     std::vector<std::string> Calls() const {
@@ -98,10 +97,8 @@ class FakeDiscBackend final : public DiscBackend {
         heldBack = refuseScansWhileOpen && openDevices > 0;
         if (heldBack) return std::vector<std::string>{kImageRecorderName};
         if (scanUntilStopped) {
-            // Ends by itself only after a long real while, so a test that waits on it fails.
             scanning = true;
-            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-            while (!stop.stop_requested() && std::chrono::steady_clock::now() < limit)
+            while (!stop.stop_requested() && !letGo)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             scanning = false;
             if (stop.stop_requested()) return std::nullopt;
@@ -112,12 +109,9 @@ class FakeDiscBackend final : public DiscBackend {
     std::unique_ptr<DiscDevice> OpenDevice(const std::string& drive, std::stop_token) override {
         Called("open");
         if (hangOpens) {
-            // A drive that does not answer, stop or no stop (a long real while at most, so a
-            // test that waits on it fails rather than hangs).
+            // A drive that does not answer, stop or no stop.
             ++hangingOpens;
-            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-            while (!letGo && std::chrono::steady_clock::now() < limit)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            while (!letGo) std::this_thread::sleep_for(std::chrono::milliseconds(1));
             --hangingOpens;
         }
         auto it = discs.find(drive);
@@ -146,12 +140,9 @@ class FakeDiscBackend final : public DiscBackend {
         Called("burn");
         int result = discs[device.Name()].burnResult;
         if (hangBurns) {
-            // Ends only when let go (a long real while at most, so a test that waits on it
-            // fails rather than hangs).
+            // Ends only when let go.
             burning = true;
-            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-            while (!letGo && std::chrono::steady_clock::now() < limit)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            while (!letGo) std::this_thread::sleep_for(std::chrono::milliseconds(1));
             burning = false;
         }
         if (device.Name() == kImageRecorderName) {
@@ -194,14 +185,25 @@ class FakeDiscBackend final : public DiscBackend {
         }
         if (call != hangIn) return;
         hanging = true;
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (!letGo && (hangWithoutLimit || std::chrono::steady_clock::now() < limit))
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        while (!letGo) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         hanging = false;
     }
 
     mutable std::mutex m_callsMutex;
     std::vector<std::string> m_calls;
+};
+
+// Lets every hang of a backend go when the scope ends, so that no drive call of a test that
+// stopped early outlives it.
+class LetGoAtEnd {
+  public:
+    explicit LetGoAtEnd(FakeDiscBackend& backend) : backend_(backend) {}
+    ~LetGoAtEnd() { backend_.letGo = true; }
+    LetGoAtEnd(const LetGoAtEnd&) = delete;
+    LetGoAtEnd& operator=(const LetGoAtEnd&) = delete;
+
+  private:
+    FakeDiscBackend& backend_;
 };
 
 }  // namespace ormidon::test

@@ -76,6 +76,7 @@ class DiscWriterTest : public ormidon::testing::WindowTest {
         SetProgramFolderForTesting(folder.path());
     }
     void TearDown() override {
+        backend->letGo = true;  // a test that stopped early leaves no drive call hanging
         writer.reset();
         SetMessageBoxSink(nullptr);
         SetDiscBackendForTesting(nullptr);

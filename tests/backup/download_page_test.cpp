@@ -373,6 +373,7 @@ TEST_F(DownloadPageTest, CopyToCdWritesTheFinishedDownloadAfterItsDialog) {
 
 TEST_F(DownloadPageTest, CopyToCdWhileTheLastDiscIsStillWrittenSaysSoAndStartsNothing) {
     auto backend = std::make_shared<FakeDiscBackend>();
+    const LetGoAtEnd letGoAtEnd(*backend);
     backend->hangBurns = true;
     SetDiscBackendForTesting(backend);
     UnloadDiscLibrary();
