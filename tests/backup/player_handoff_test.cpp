@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <atomic>
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -65,7 +66,7 @@ class PlayerHandOffTest : public SettingsSheetTest {
     void ReplyAfterAck() {
         device.Backup().SetScript({.beforeWrite = [](uint64_t sent) {
             if (sent == 0)
-                WaitUntil([&] { return BackupPlayerLink().f_BackupPlayerAck.load() != 0; }, 5000);
+                WaitUntil([&] { return BackupPlayerLink().f_BackupPlayerAck.load() != 0; });
         }});
     }
     DownloadFilePage* Open() {
@@ -232,10 +233,9 @@ TEST_F(PlayerHandOffTest, APlayerThatStopsGetsNoMoreNoticesAndPlayIsOffered) {
     Conf("ack_kb=1\nstop_after_data=1\n");
     // The rest of the reply waits for the player's STOP, so it comes during the transfer.
     device.Backup().SetScript({.beforeWrite = [](uint64_t sent) {
-        if (sent == 0)
-            WaitUntil([&] { return BackupPlayerLink().f_BackupPlayerAck.load() != 0; }, 5000);
+        if (sent == 0) WaitUntil([&] { return BackupPlayerLink().f_BackupPlayerAck.load() != 0; });
         if (sent >= 256 * 1024)
-            WaitUntil([&] { return BackupPlayerLink().f_BackupPlayerStop.load() != 0; }, 5000);
+            WaitUntil([&] { return BackupPlayerLink().f_BackupPlayerStop.load() != 0; });
     }});
     Open();
     PressStart();
@@ -300,25 +300,22 @@ TEST_F(PlayerHandOffTest, APlayerKeepingTheLockIsDroppedFromTheDownload) {
     Conf("ack_kb=1\nhold_lock=1\n");
     // The rest of the reply waits until the player holds the lock, so the download meets the
     // held lock however fast the transfer runs.
-    device.Backup().SetScript({.beforeWrite = [this](uint64_t sent) {
-        if (sent == 0)
-            WaitUntil([&] { return BackupPlayerLink().f_BackupPlayerAck.load() != 0; }, 5000);
+    auto resumed = std::make_shared<std::atomic<bool>>(false);
+    device.Backup().SetScript({.beforeWrite = [this, resumed](uint64_t sent) {
+        if (sent == 0) WaitUntil([&] { return BackupPlayerLink().f_BackupPlayerAck.load() != 0; });
         if (sent >= 256 * 1024) {
-            WaitUntil(
-                [&] {
-                    return ReadFile(programFolder / "standin.log").find("HOLDING") !=
-                           std::string::npos;
-                },
-                5000);
+            WaitUntil([&] {
+                return ReadFile(programFolder / "standin.log").find("HOLDING") != std::string::npos;
+            });
+            *resumed = true;
         }
     }});
     Open();
     std::atomic<bool> done{false};
     std::thread advancer([&] {
-        WaitUntil([&] {
-            return done ||
-                   ReadFile(programFolder / "standin.log").find("HOLDING") != std::string::npos;
-        });
+        // Not while the download still waits for the rest of the reply: the reply goes on
+        // first, however late the recorder sees the lock held.
+        WaitUntil([&] { return done || resumed->load(); });
         // Until the player is dropped: the writer may start its wait after any one advance.
         // Small steps, so a read of the download that happens to wait meanwhile (10 s on the
         // same clock) does not run out on a slow machine.

@@ -43,7 +43,7 @@ class ServerLogFetchTest : public ::testing::Test {
     void Fetch(int limit = 300) {
         owner.nLogLimit = limit;
         GetServerLogThread(owner, {});
-        WaitUntil([this] { return ProgressSettled(); }, 2000);
+        WaitUntil([this] { return ProgressSettled(); });
     }
     bool ProgressSettled() {
         std::lock_guard lock(mutex);
@@ -229,7 +229,7 @@ TEST_F(ServerLogFetchTest, ACancelDuringAStalledPageEndsTheBarAndPostsNothing) {
     EXPECT_TRUE(fetch.Stop(110));
     EXPECT_EQ(ThreadSlot::OverrunCount(), overruns);
     EXPECT_FALSE(fetch.IsOccupied());
-    WaitUntil([this] { return ProgressSettled(); }, 2000);
+    WaitUntil([this] { return ProgressSettled(); });
     EXPECT_EQ(Commands().back().first, uint32_t{PROGRESS_END});
     EXPECT_TRUE(Outcomes().empty());
     device.Server().EndStalls();

@@ -236,8 +236,8 @@ TEST_F(GeneralPageTest, CancelOrClosingTheSheetEndsAStalledFetchInItsBound) {
         EXPECT_EQ(General()->State(), TP::FetchState::Idle);
         EXPECT_FALSE(General()->FetchRunning());
         EXPECT_EQ(Button(TP::kIdServerLog)->text(), "Server Log");
-        ormidon::testing::ProcessEventsFor(20);
-        EXPECT_FALSE(sheet->ProgressShown());
+        // The bar's end goes through the progress slot's own thread.
+        EXPECT_TRUE(ormidon::testing::ProcessEventsUntil([&] { return !sheet->ProgressShown(); }));
         EXPECT_TRUE(windowKind.empty());
         device.Server().EndStalls();
     }
