@@ -115,6 +115,16 @@ bool SearchResponder::WaitForReceived(std::size_t count, std::chrono::millisecon
     return m_logged.wait_for(lock, limit, [&] { return m_received >= count; });
 }
 
+std::size_t SearchResponder::Received() const {
+    std::lock_guard lock(m_mutex);
+    return m_received;
+}
+
+bool SearchResponder::Answered() const {
+    std::lock_guard lock(m_mutex);
+    return m_pending.empty() && m_sending == 0;
+}
+
 SearchRecord SearchResponder::SearchAnswer(const SearchDevice& device) {
     SearchRecord record{};
     std::memcpy(record.data() + kCommandAt, "KX_SEARCH", 9);
@@ -269,6 +279,7 @@ void SearchResponder::SendDue() {
                                                  [&](const Pending& p) { return p.due > now; });
         due.assign(std::make_move_iterator(split), std::make_move_iterator(m_pending.end()));
         m_pending.erase(split, m_pending.end());
+        m_sending = due.size();
     }
     std::stable_sort(due.begin(), due.end(),
                      [](const Pending& a, const Pending& b) { return a.due < b.due; });
@@ -283,6 +294,8 @@ void SearchResponder::SendDue() {
             Record(false, answer.address, m_setup.answerPort, answer.bytes.data(),
                    answer.bytes.size());
         }
+        std::lock_guard lock(m_mutex);
+        --m_sending;
     }
 }
 

@@ -106,6 +106,11 @@ class SearchResponder {
     std::vector<LogEntry> Log() const;
     // Waits until `count` datagrams were received in all; false when `limit` passed.
     bool WaitForReceived(std::size_t count, std::chrono::milliseconds limit) const;
+    // Datagrams received in all; each counts once its answers are scheduled.
+    std::size_t Received() const;
+    // Every answer scheduled so far has been sent: nothing waits for its delay or is being
+    // sent.
+    bool Answered() const;
 
     // The record of a search answer of `device`.
     static SearchRecord SearchAnswer(const SearchDevice& device);
@@ -139,6 +144,7 @@ class SearchResponder {
     std::vector<std::vector<uint8_t>> m_extras;
     bool m_foreignFirst = false;
     std::vector<Pending> m_pending;
+    std::size_t m_sending = 0;  // taken off m_pending, not sent yet
     std::vector<LogEntry> m_log;
     std::size_t m_received = 0;
 };
