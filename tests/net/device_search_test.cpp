@@ -23,6 +23,7 @@ namespace {
 using namespace ormidon;
 using ormidon::test::LoopbackSearch;
 using ormidon::test::MakeDevice;
+using ormidon::test::SearchClock;
 
 // Bytes from a hex text; blanks are for the eye.
 std::vector<uint8_t> Hex(std::string_view text) {
@@ -142,6 +143,7 @@ class DeviceSearchExchangeTest : public ::testing::Test {
 
     std::vector<DeviceSearchPacket> Search(DeviceSearchEnd* end = nullptr) {
         std::vector<DeviceSearchPacket> answers;
+        searchClock.Arm();
         const DeviceSearchEnd how = RunDeviceSearch(
             search.setup, {}, [&](const DeviceSearchPacket& p) { answers.push_back(p); });
         if (end) *end = how;
@@ -150,6 +152,8 @@ class DeviceSearchExchangeTest : public ::testing::Test {
 
     RecordingMessageBoxSink boxes;
     LoopbackSearch search;
+    // The searches' waits, unless a test runs a clock of its own.
+    SearchClock searchClock{search.responder};
 };
 
 TEST_F(DeviceSearchExchangeTest, EveryRecordSizedDatagramIsOneDeviceAndOthersAreDropped) {
@@ -290,6 +294,7 @@ TEST_F(DeviceSearchExchangeTest, SetAndResetTakeOnlyTheTargetsAnswer) {
     DeviceSettingTexts texts{"00:1b:2c:3d:4e:01", "root",     "pass",     "10.0.0.5",
                              "255.0.0.0",         "10.0.0.1", "10.0.0.2", 8081};
     const auto set = [&](const DeviceSettingTexts& t) {
+        searchClock.Arm();
         return RunDeviceSetting(MakeSettingRequest(kDeviceSearchCommandSetIp, t), 2000,
                                 search.setup);
     };
@@ -309,6 +314,7 @@ TEST_F(DeviceSearchExchangeTest, SetAndResetTakeOnlyTheTargetsAnswer) {
                             std::to_string(found.wPort));
     EXPECT_EQ(addresses, (std::vector<std::string>{"192.168.1.12:80", "10.0.0.5:8081"}));
 
+    searchClock.Arm();
     answer =
         RunDeviceSetting(MakeSettingRequest(kDeviceSearchCommandReset, texts), 2000, search.setup);
     EXPECT_EQ(answer.resultCode, kDeviceSettingDone);

@@ -7,10 +7,16 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <span>
+#include <thread>
 
 #include "net/DeviceSearchExchange.h"
+#include "platform/Clock.h"
 #include "sim/SearchResponder.h"
 
 namespace ormidon::test {
@@ -59,6 +65,39 @@ struct LoopbackSearch {
         setup.destinationPort = responder.Port();
         return true;
     }
+};
+
+// The waits of the searches and settings on a test clock that runs on only once the
+// responder has taken a request that came after Arm() and has sent every answer it had to
+// give: each answer is then in the searcher's socket, which a wait reads before it times
+// out, so the clock ends only the waits for answers that never come, however slowly the
+// machine runs. Arm before each search or setting is started.
+class SearchClock {
+  public:
+    explicit SearchClock(const sim::SearchResponder& responder, uint32_t stepMs = 10)
+        : responder_(responder), stepMs_(stepMs) {}
+    SearchClock(const SearchClock&) = delete;
+    SearchClock& operator=(const SearchClock&) = delete;
+
+    // The clock stands still until the responder has answered a request it takes from now.
+    void Arm() { armedAt_ = responder_.Received(); }
+
+  private:
+    void Step(const std::stop_token& stop) {
+        while (!stop.stop_requested()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (responder_.Received() > armedAt_.load() && responder_.Answered())
+                clock_.Advance(stepMs_);
+        }
+    }
+
+    const sim::SearchResponder& responder_;
+    const uint32_t stepMs_;
+    TestClock clock_;
+    ScopedClockOverride useClock_{clock_};
+    std::atomic<std::size_t> armedAt_{std::numeric_limits<std::size_t>::max()};
+    // Last: it stops, and is joined, before the clock goes.
+    std::jthread stepper_{[this](std::stop_token stop) { Step(stop); }};
 };
 
 inline sim::SearchDevice MakeDevice(uint8_t lastMacByte, uint8_t typeLetter, uint8_t lastAddress,

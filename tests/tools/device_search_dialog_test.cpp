@@ -61,6 +61,7 @@ class DeviceSearchDialogTest : public ormidon::testing::WindowTest {
 
     // Opens the window and waits for its first search to end.
     void Open() {
+        clock.Arm();
         dialog = std::make_unique<Dialog>();
         dialog->OnInitDialog();
         dialog->show();
@@ -68,6 +69,11 @@ class DeviceSearchDialogTest : public ormidon::testing::WindowTest {
     }
     QLineEdit* Edit(int id) { return FindControl<QLineEdit>(dialog.get(), id); }
     QAbstractButton* Button(int id) { return FindControl<QAbstractButton>(dialog.get(), id); }
+    // Clicks a button that may start a search or a setting, with the clock armed for it.
+    void Press(int id) {
+        clock.Arm();
+        Button(id)->click();
+    }
     QTreeWidget* List() { return dialog->DeviceList(); }
     std::vector<std::string> Rows() {
         std::vector<std::string> rows;
@@ -102,6 +108,7 @@ class DeviceSearchDialogTest : public ormidon::testing::WindowTest {
     test::RecordingMessageBoxes boxes;
     test::AppRecordScope scope;
     test::LoopbackSearch search;
+    test::SearchClock clock{search.responder};
     std::unique_ptr<Dialog> dialog;
     std::optional<std::pair<std::string, std::string>> account = {{"admin", "admin"}};
     int confirmations = 0;
@@ -121,6 +128,7 @@ TEST_F(DeviceSearchDialogTest, ListsEveryAnswerNewestOnTop) {
     g_lpApp->CSettingINI.m_wLastConnectionMAC1 = 0x4E;
     g_lpApp->CSettingINI.m_wLastConnectionMAC2 = 0x02;
 
+    clock.Arm();
     dialog = std::make_unique<Dialog>();
     dialog->OnInitDialog();
     dialog->show();
@@ -170,7 +178,7 @@ TEST_F(DeviceSearchDialogTest, ListsEveryAnswerNewestOnTop) {
     EXPECT_EQ(dialog->FindDevice(3)->byDeviceType, '2');
 
     // SEARCH AGAIN empties the list but leaves the texts.
-    Button(Dialog::kIdSearchAgain)->click();
+    Press(Dialog::kIdSearchAgain);
     EXPECT_EQ(List()->topLevelItemCount(), 0);
     EXPECT_EQ(dialog->m_iSelectedIndex, -1);
     EXPECT_EQ(Enabled(), "------");
@@ -233,36 +241,36 @@ TEST_F(DeviceSearchDialogTest, ApplyChecksInOrderBeforeAnythingIsSent) {
     Open();
     const size_t searchRequests = Requests().size();
 
-    Button(Dialog::kIdApply)->click();  // nothing selected
-    Button(Dialog::kIdResetDefault)->click();
+    Press(Dialog::kIdApply);  // nothing selected
+    Press(Dialog::kIdResetDefault);
     Select(0);  // the refused 'w'
-    Button(Dialog::kIdApply)->click();
-    Button(Dialog::kIdResetDefault)->click();
+    Press(Dialog::kIdApply);
+    Press(Dialog::kIdResetDefault);
     EXPECT_EQ(boxes.Ids(), (std::vector<uint32_t>{4044, 4044, 4036, 4036}));
     EXPECT_EQ(confirmations, 0);
 
     Select(1);
     account = {"", "admin"};
-    Button(Dialog::kIdApply)->click();
+    Press(Dialog::kIdApply);
     account = {"admin", ""};
-    Button(Dialog::kIdResetDefault)->click();
+    Press(Dialog::kIdResetDefault);
     account.reset();  // CANCEL: no message
-    Button(Dialog::kIdApply)->click();
+    Press(Dialog::kIdApply);
     account = {"admin", "admin"};
-    Button(Dialog::kIdApply)->click();  // nothing changed
+    Press(Dialog::kIdApply);  // nothing changed
     EXPECT_EQ(boxes.Ids(), (std::vector<uint32_t>{4044, 4044, 4036, 4036, 4080, 4049, 4067}));
     EXPECT_EQ(confirmations, 4);
     EXPECT_TRUE(screenshotTaken);
 
     // An address that is not four numbers 0-255 is refused before the account is asked.
     Edit(Dialog::kIdNetMask)->setText("255.255.300.0");
-    Button(Dialog::kIdApply)->click();
+    Press(Dialog::kIdApply);
     EXPECT_EQ(boxes.Texts().back(),
               "Net Mask \"255.255.300.0\" is not an address of four numbers from 0 to 255.");
     // A port beyond the field's range stops APPLY with the range message.
     Edit(Dialog::kIdNetMask)->setText("255.255.255.0");
     Edit(Dialog::kIdWebPort)->setText("10000");
-    Button(Dialog::kIdApply)->click();
+    Press(Dialog::kIdApply);
     EXPECT_EQ(boxes.Texts().back(), "Please enter an integer between 0 and 9999.");
     EXPECT_EQ(confirmations, 4);
     EXPECT_FALSE(dialog->m_fSelected);
@@ -316,8 +324,8 @@ TEST_F(DeviceSearchDialogTest, EveryOutcomeHasItsMessage) {
         }
         const size_t shown = boxes.Ids().size();
         Edit(Dialog::kIdWebPort)->setText("8081");
-        Button(Dialog::kIdApply)->click();
-        Button(Dialog::kIdResetDefault)->click();
+        Press(Dialog::kIdApply);
+        Press(Dialog::kIdResetDefault);
         const std::vector<uint32_t> ids = boxes.Ids();
         EXPECT_EQ(
             std::vector<uint32_t>(ids.begin() + static_cast<std::ptrdiff_t>(shown), ids.end()),
@@ -333,7 +341,7 @@ TEST_F(DeviceSearchDialogTest, ResetSendsTheValuesReadLastAndApplyShowsAtTheNext
     Open();
     Select(0);
     Edit(Dialog::kIdIPAddress)->setText("10.9.9.9");  // typed, not applied
-    Button(Dialog::kIdResetDefault)->click();
+    Press(Dialog::kIdResetDefault);
     EXPECT_EQ(boxes.Ids(), std::vector<uint32_t>{4062});
     const std::vector<uint8_t> reset = Requests().back();
     ASSERT_EQ(reset.size(), 76u);
@@ -344,12 +352,12 @@ TEST_F(DeviceSearchDialogTest, ResetSendsTheValuesReadLastAndApplyShowsAtTheNext
 
     Edit(Dialog::kIdIPAddress)->setText("10.1.1.50");
     Edit(Dialog::kIdWebPort)->setText("8081");
-    Button(Dialog::kIdApply)->click();
+    Press(Dialog::kIdApply);
     EXPECT_EQ(boxes.Ids(), (std::vector<uint32_t>{4062, 4005}));
     EXPECT_EQ(dialog->m_strSelectedIP, "10.1.1.50");
     // The list keeps the old values until the next search shows the new ones.
     EXPECT_EQ(List()->topLevelItem(0)->text(0), "192.168.1.11");
-    Button(Dialog::kIdSearchAgain)->click();
+    Press(Dialog::kIdSearchAgain);
     ASSERT_TRUE(ProcessEventsUntil([&] { return !dialog->IsSearching(); }));
     EXPECT_EQ(Rows(), std::vector<std::string>{"10.1.1.50|00:1b:2c:3d:4e:01|8081|16CH MPEG4 DVR|"});
 }
@@ -403,6 +411,7 @@ TEST_F(DeviceSearchDialogTest, TheLoginWindowTakesTheChosenDevice) {
             }
             return int(Dialog::kIdOk);
         });
+        clock.Arm();
         button->click();
         Dialog::SetModalAnswer({});
         EXPECT_EQ(FindControl<QLineEdit>(&login, LoginDialog::kIdServerAddress)->text(), c.address);
@@ -420,7 +429,7 @@ TEST_F(DeviceSearchDialogTest, TheLoginWindowTakesTheChosenDevice) {
 // another shows the window's usual failure, and the next search shows the device unchanged.
 TEST_F(DeviceSearchDialogTest, TheSimulatedRecorderRefusesAnAddressOffThisComputer) {
     for (auto device : sim::ListedSearchDevices({}, 0x7F000001, 8080)) {
-        device.delay = {};  // within this search's short quiet time
+        device.delay = {};  // at once: the test need not wait out the listing's delays
         search.responder.AddDevice(device);
     }
     Open();
@@ -430,9 +439,9 @@ TEST_F(DeviceSearchDialogTest, TheSimulatedRecorderRefusesAnAddressOffThisComput
     ASSERT_EQ(Edit(Dialog::kIdIPAddress)->text(), "127.0.0.1");
     Edit(Dialog::kIdIPAddress)->setText("10.0.0.5");
     Edit(Dialog::kIdWebPort)->setText("8081");
-    Button(Dialog::kIdApply)->click();
+    Press(Dialog::kIdApply);
     EXPECT_EQ(boxes.Ids(), std::vector<uint32_t>{4004});
-    Button(Dialog::kIdSearchAgain)->click();
+    Press(Dialog::kIdSearchAgain);
     ASSERT_TRUE(ProcessEventsUntil([&] { return !dialog->IsSearching(); }));
     EXPECT_EQ(Rows(), listed);
 }
