@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "platform/Clock.h"
+#include "platform/PollingWait.h"
 
 namespace {
 
@@ -79,16 +80,17 @@ CBlockingSocket::WaitResult CBlockingSocket::WaitFor(short events, int timeoutMs
     // The time-out runs on the program's clock: each poll waits at most the real time that
     // the clock allows, and a clock moved only by a test is looked at again every few
     // milliseconds.
-    const uint32_t start = ormidon::TickCount();
+    ormidon::PollingWait wait;
+    const uint32_t start = wait.Look();
     const uint32_t length = static_cast<uint32_t>(std::max(timeoutMs, 0));
     for (;;) {
         if (m_stop.stop_requested()) return WaitResult::kStopped;
-        const uint32_t elapsed = ormidon::TickCount() - start;
+        const uint32_t elapsed = wait.Look() - start;
         const int remaining = elapsed >= length ? 0 : static_cast<int>(length - elapsed);
         const uint32_t bound = ormidon::CurrentClock().RealWaitBound(remaining);
         const int slice = bound == ormidon::kInfinite ? std::min(remaining, kClockLookMs)
                                                       : std::min<int64_t>(bound, remaining);
-        const int result = poll(fds, count, slice);
+        const int result = wait.Sleep([&] { return poll(fds, count, slice); });
         if (m_stop.stop_requested()) return WaitResult::kStopped;
         // An error of poll itself (EINTR included) counts as ready: the call that follows
         // reports the real state of the socket.

@@ -92,12 +92,22 @@ void TestClock::SetLocalTime(const LocalTime& time) {
 }
 
 bool TestClock::WaitForWaiters(std::size_t count, std::uint32_t realBoundMs) {
+    return WaitForIdle(count, realBoundMs, detail::Waiter::Sleep::kOnPokes);
+}
+
+bool TestClock::WaitForPollingWaits(std::size_t count, std::uint32_t realBoundMs) {
+    return WaitForIdle(count, realBoundMs, detail::Waiter::Sleep::kInOwnCall);
+}
+
+bool TestClock::WaitForIdle(std::size_t count, std::uint32_t realBoundMs,
+                            detail::Waiter::Sleep sleep) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(realBoundMs);
     std::unique_lock lock(mutex_);
     for (;;) {
         // A waiter falls asleep without telling the clock: look again every millisecond.
-        const auto idle = std::count_if(waiters_.begin(), waiters_.end(),
-                                        [](detail::Waiter* waiter) { return waiter->Idle(); });
+        const auto idle = std::count_if(waiters_.begin(), waiters_.end(), [&](detail::Waiter* w) {
+            return w->HowItSleeps() == sleep && w->Idle();
+        });
         if (static_cast<std::size_t>(idle) >= count) return true;
         if (std::chrono::steady_clock::now() >= end) return false;
         waiterAttached_.wait_for(lock, std::chrono::milliseconds(1));

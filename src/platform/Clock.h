@@ -7,11 +7,9 @@
 #include <stop_token>
 #include <vector>
 
-namespace ormidon {
+#include "platform/Waiter.h"
 
-namespace detail {
-class Waiter;
-}
+namespace ormidon {
 
 // A time-out that never expires.
 inline constexpr std::uint32_t kInfinite = 0xFFFFFFFFu;
@@ -72,6 +70,11 @@ class TestClock final : public Clock {
     // on its way out of its wait or into the next one. False if that took longer than
     // `realBoundMs` of real time.
     bool WaitForWaiters(std::size_t count, std::uint32_t realBoundMs = 10000);
+    // The same for the waits that sleep in a call of their own and look at the clock between
+    // calls (PollingWait: a socket's, a lock's): idle while in that call with the clock's
+    // present time seen. A test counts them apart, since such a wait may be one for a peer
+    // that is about to answer.
+    bool WaitForPollingWaits(std::size_t count, std::uint32_t realBoundMs = 10000);
 
     std::uint32_t TickCount() override;
     LocalTime LocalNow() override;
@@ -80,6 +83,8 @@ class TestClock final : public Clock {
     std::uint32_t RealWaitBound(std::uint32_t remainingMs) override;
 
   private:
+    bool WaitForIdle(std::size_t count, std::uint32_t realBoundMs, detail::Waiter::Sleep sleep);
+
     std::mutex mutex_;
     std::condition_variable waiterAttached_;
     std::uint32_t tick_;

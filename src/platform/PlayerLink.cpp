@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "platform/Clock.h"
+#include "platform/PollingWait.h"
 
 namespace ormidon {
 
@@ -324,13 +325,14 @@ PlayerLink::LockResult PlayerLink::LockMutex(uint32_t boundMs, std::stop_token s
         fd = m_lockFd;
     }
     if (fd < 0) return LockResult::NoMutex;
-    const uint32_t start = TickCount();
+    PollingWait wait;
+    const uint32_t start = wait.Look();
     for (;;) {
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return LockResult::Locked;
         if (errno != EWOULDBLOCK && errno != EINTR) return LockResult::NoMutex;
         if (stop.stop_requested()) return LockResult::Stopped;
-        if (TickCount() - start >= boundMs) return LockResult::TimedOut;
-        std::this_thread::sleep_for(kLockRetry);
+        if (wait.Look() - start >= boundMs) return LockResult::TimedOut;
+        wait.Sleep([] { std::this_thread::sleep_for(kLockRetry); });
     }
 }
 

@@ -30,6 +30,11 @@ void Waiter::WaitForPoke(std::uint32_t realMs) {
     asleep_ = false;
 }
 
+void Waiter::SetAsleep(bool asleep) {
+    std::lock_guard lock(mutex_);
+    asleep_ = asleep;
+}
+
 bool Waiter::Idle() {
     std::lock_guard lock(mutex_);
     return asleep_ && !isPoked_;

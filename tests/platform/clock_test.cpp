@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <thread>
 
+#include "platform/PollingWait.h"
 #include "platform/Thread.h"
 
 namespace ormidon {
@@ -72,6 +75,29 @@ TEST(ClockTest, WaitingForWaitersLetsEveryWokenSleeperSleepAgainFirst) {
     EXPECT_TRUE(onTime);
     sleeper.RequestStop();
     ASSERT_TRUE(sleeper.Join(5000));
+}
+
+// A wait that sleeps in a call of its own (a socket's poll) is counted apart from the waits
+// that sleep on the clock, and only once it has looked at the clock's present time.
+TEST(ClockTest, PollingWaitsAreCountedApartOnceTheyHaveSeenTheTime) {
+    TestClock clock;
+    ScopedClockOverride override(clock);
+    std::atomic<bool> over{false};
+    Thread poller([&](std::stop_token stop) {
+        PollingWait wait;
+        const std::uint32_t start = wait.Look();
+        while (!stop.stop_requested() && wait.Look() - start < 1000)
+            wait.Sleep([] { std::this_thread::sleep_for(std::chrono::milliseconds(2)); });
+        over = true;
+    });
+    ASSERT_TRUE(clock.WaitForPollingWaits(1));
+    EXPECT_FALSE(clock.WaitForWaiters(1, 50));
+    clock.Advance(999);
+    ASSERT_TRUE(clock.WaitForPollingWaits(1));
+    EXPECT_FALSE(over);
+    clock.Advance(1);
+    ASSERT_TRUE(poller.Join(10000));
+    EXPECT_TRUE(over);
 }
 
 TEST(ClockTest, SleepAcrossTheTickWrap) {
