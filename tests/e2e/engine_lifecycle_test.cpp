@@ -30,10 +30,6 @@ using namespace ormidon;
 using namespace ormidon::test;
 
 constexpr WindowHandle kMainWindow = 31;
-// The three process threads wait on the clock all the time; one more is the re-login
-// pausing, or any thread of the pipeline it rebuilt. While the re-login talks to the
-// recorder only the three wait, and the clock stands still.
-constexpr size_t kReLoginWaiting = 4;
 
 // The frame threads as far as the life of the engine needs them: the fetch thread waits
 // for its start, counts the stream connection, and reports a dropped stream with kernel

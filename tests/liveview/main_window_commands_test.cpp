@@ -311,7 +311,6 @@ class LiveStreamCommandsTest : public MainWindowCommandsTest {
     // three process threads wait on the clock, and the clock stands still; it moves on once
     // the re-login pauses, or the pipeline it rebuilt waits.
     bool AdvanceUntil(const std::function<bool()>& done) {
-        constexpr size_t kReLoginWaiting = 4;
         for (int step = 0; step < 1000 && !done(); ++step) {
             ormidon::testing::ProcessEventsFor(1);
             if (!ProcessEventsUntil(

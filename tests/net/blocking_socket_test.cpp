@@ -11,7 +11,6 @@
 #include <thread>
 #include <vector>
 
-#include "../support/ClockStepping.h"
 #include "ClosedPort.h"
 #include "net/BlockingSocket.h"
 #include "net/LocalIPAddress.h"
@@ -192,13 +191,12 @@ TEST(BlockingSocket, TimeOutsRunOnTheProgramClock) {
         return socket.Receive(buffer, sizeof buffer, 15);
     });
     // Real time does not end the wait; the clock passing the 15 s does.
-    EXPECT_EQ(result.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+    EXPECT_TRUE(clock.WaitForPollingWaits(1));
     clock.Advance(14999);
-    EXPECT_EQ(result.wait_for(std::chrono::milliseconds(30)), std::future_status::timeout);
-    // A loaded machine may have started the wait only now.
-    ASSERT_TRUE(ormidon::test::StepUntil(
-        clock,
-        [&] { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 10));
+    EXPECT_TRUE(clock.WaitForPollingWaits(1));  // it has looked at the clock since
+    EXPECT_EQ(result.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+    clock.Advance(1);
+    ASSERT_EQ(result.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     EXPECT_EQ(result.get(), -1);
 }
 

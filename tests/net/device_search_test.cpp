@@ -235,13 +235,12 @@ TEST_F(DeviceSearchExchangeTest, EndsByQuietOrAtTheLimit) {
         RunDeviceSearch(search.setup, {}, [&](const DeviceSearchPacket&) { ++count; });
         ended = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(clock.WaitForPollingWaits(1));
     clock.Advance(4999);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(clock.WaitForPollingWaits(1));  // it has looked at the clock since
     EXPECT_FALSE(ended);
-    // A loaded machine may have started the wait only now.
-    ASSERT_TRUE(test::StepUntil(
-        clock, [&] { return ended.load(); }, 10));
+    clock.Advance(1);
+    ASSERT_TRUE(test::WaitUntil([&] { return ended.load(); }));
     quiet.join();
     EXPECT_EQ(count, 0);
 }
@@ -361,12 +360,15 @@ TEST_F(DeviceSearchExchangeTest, SettingOutcomes) {
                                       search.setup);
             answered = true;
         });
-        // The time-out runs on the program's clock, from whenever the wait began.
+        // The time-out runs on the program's clock.
         if (c.silent) {
             EXPECT_TRUE(search.responder.WaitForReceived(static_cast<size_t>(mac - 0x10),
                                                          std::chrono::seconds(5)));
-            EXPECT_TRUE(test::StepUntil(
-                clock, [&] { return answered.load(); }, 100));
+            EXPECT_TRUE(clock.WaitForPollingWaits(1));
+            clock.Advance(6999);
+            EXPECT_TRUE(clock.WaitForPollingWaits(1));  // it has looked at the clock since
+            EXPECT_FALSE(answered);
+            clock.Advance(1);
         }
         waiting.join();
         ASSERT_TRUE(answer);

@@ -9,6 +9,7 @@
 namespace {
 
 using ormidon::test::AdvanceUntil;
+using ormidon::test::kReLoginWaiting;
 using ormidon::test::WaitUntil;
 namespace sim = ormidon::sim;
 

@@ -13,7 +13,6 @@
 #include <mutex>
 #include <thread>
 
-#include "../support/ClockStepping.h"
 #include "platform/Clock.h"
 #include "platform/PlayerLink.h"
 #include "platform/Thread.h"
@@ -224,14 +223,14 @@ TEST_F(PlayerLinkTest, TheMutexIsALockFileWithBoundedWaits) {
     });
     EXPECT_EQ(link.LockMutex(10'000, stop.get_token()), PlayerLink::LockResult::Stopped);
     stopper.join();
-    // The clock runs on until the wait ran out, however late it began.
-    std::atomic<bool> returned = false;
+    // The clock runs on once the wait tries the lock again and again.
     std::thread advancer([&] {
-        test::StepUntil(
-            clock, [&] { return returned.load(); }, 1000, 60000);
+        EXPECT_TRUE(clock.WaitForPollingWaits(1));
+        clock.Advance(9'999);
+        EXPECT_TRUE(clock.WaitForPollingWaits(1));  // not over yet: it tries again
+        clock.Advance(1);
     });
     EXPECT_EQ(link.LockMutex(10'000), PlayerLink::LockResult::TimedOut);
-    returned = true;
     advancer.join();
     ::close(player);
     EXPECT_EQ(link.LockMutex(10'000), PlayerLink::LockResult::Locked);

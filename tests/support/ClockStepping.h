@@ -49,18 +49,4 @@ inline std::optional<uint32_t> AdvanceUntil(TestClock& clock, const std::functio
     }
 }
 
-// Steps `clock` by `stepMs` every millisecond of real time until `done` holds, for up to
-// `realMs` of real time. For a wait that is not a waiter of the clock (a socket's) and that
-// its thread may reach at any time, however late: the clock runs on until it has run out.
-inline bool StepUntil(TestClock& clock, const std::function<bool()>& done, uint32_t stepMs,
-                      uint32_t realMs = 10000) {
-    return WaitUntil(
-        [&] {
-            if (done()) return true;
-            clock.Advance(stepMs);
-            return false;
-        },
-        realMs);
-}
-
 }  // namespace ormidon::test

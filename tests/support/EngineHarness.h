@@ -25,6 +25,11 @@
 
 namespace ormidon::test {
 
+// The three process threads wait on the clock all the time; one more is a re-login pausing,
+// or any thread of the pipeline it rebuilt. While the re-login talks to the recorder only the
+// three wait, so a clock stepped with this count stands still then.
+inline constexpr size_t kReLoginWaiting = 4;
+
 struct PostedMessage {
     WindowHandle window;
     uint32_t message;

@@ -69,33 +69,46 @@ struct LoopbackSearch {
 
 // The waits of the searches and settings on a test clock that runs on only once the
 // responder has taken a request that came after Arm() and has sent every answer it had to
-// give: each answer is then in the searcher's socket, which a wait reads before it times
-// out, so the clock ends only the waits for answers that never come, however slowly the
-// machine runs. Arm before each search or setting is started.
+// give, and the searcher sleeps in its wait with the clock's present time seen: each answer
+// is then in the searcher's socket, which a wait reads before it times out, so the clock ends
+// only the waits for answers that never come, however slowly the machine runs, one step at
+// a time. Arm before each search or setting is started. A request that never reaches the
+// responder lets the clock run on after 10 s, so the test fails on what it finds rather than
+// waiting for good.
 class SearchClock {
   public:
-    explicit SearchClock(const sim::SearchResponder& responder, uint32_t stepMs = 10)
+    explicit SearchClock(const sim::SearchResponder& responder, uint32_t stepMs = 50)
         : responder_(responder), stepMs_(stepMs) {}
     SearchClock(const SearchClock&) = delete;
     SearchClock& operator=(const SearchClock&) = delete;
 
     // The clock stands still until the responder has answered a request it takes from now.
-    void Arm() { armedAt_ = responder_.Received(); }
+    void Arm() {
+        armedTill_ = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        armedAt_ = responder_.Received();
+    }
 
   private:
     void Step(const std::stop_token& stop) {
         while (!stop.stop_requested()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            if (responder_.Received() > armedAt_.load() && responder_.Answered())
+            const std::size_t armedAt = armedAt_.load();
+            if (armedAt == kUnarmed) continue;
+            const bool answered = responder_.Received() > armedAt && responder_.Answered();
+            if ((answered || std::chrono::steady_clock::now() > armedTill_.load()) &&
+                clock_.WaitForPollingWaits(1, 0)) {
                 clock_.Advance(stepMs_);
+            }
         }
     }
 
+    static constexpr std::size_t kUnarmed = std::numeric_limits<std::size_t>::max();
     const sim::SearchResponder& responder_;
     const uint32_t stepMs_;
     TestClock clock_;
     ScopedClockOverride useClock_{clock_};
-    std::atomic<std::size_t> armedAt_{std::numeric_limits<std::size_t>::max()};
+    std::atomic<std::size_t> armedAt_{kUnarmed};
+    std::atomic<std::chrono::steady_clock::time_point> armedTill_{};
     // Last: it stops, and is joined, before the clock goes.
     std::jthread stepper_{[this](std::stop_token stop) { Step(stop); }};
 };

@@ -22,10 +22,6 @@ namespace ormidon::test {
 class SimulatedLoginTest : public ::testing::Test {
   protected:
     static constexpr WindowHandle kMainWindow = 11;
-    // The three process threads wait on the clock all the time; one more is a re-login
-    // pausing, or any thread of the pipeline it rebuilt. While the re-login talks to the
-    // recorder only the three wait, so a clock stepped with this count stands still then.
-    static constexpr size_t kReLoginWaiting = 4;
 
     void SetUp() override {
         ASSERT_TRUE(device.Start());

@@ -224,12 +224,13 @@ TEST_F(LoginThreadTest, ASilentDeviceFailsAfterFifteenSecondsOfTheClock) {
     device.Server().AddFault(sim::Fault::Stall("/Login.cgi"));
     auto run = std::async(std::launch::async, [&] { return Run(); });
     ASSERT_TRUE(device.Server().WaitForLogSize(1, std::chrono::seconds(5)));
+    // The request is out: the one wait on the clock is the one for the answer.
+    EXPECT_TRUE(clock.WaitForPollingWaits(1));
     clock.Advance(14000);
-    EXPECT_EQ(run.wait_for(std::chrono::milliseconds(30)), std::future_status::timeout);
-    // A loaded machine may have started the wait for the answer only now.
-    ASSERT_TRUE(test::StepUntil(
-        clock, [&] { return run.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
-        100));
+    EXPECT_TRUE(clock.WaitForPollingWaits(1));  // it has looked at the clock since
+    EXPECT_EQ(run.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+    clock.Advance(1000);
+    ASSERT_EQ(run.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     const auto posts = run.get();
     ASSERT_EQ(posts.size(), 1u);
     EXPECT_EQ(posts[0].message, WM_LOGINFAILED);
