@@ -66,9 +66,16 @@ TerminationSignals::TerminationSignals(Handler onSignal, QObject* parent)
     // Calls that the signal interrupts on other threads go on.
     action.sa_flags = SA_RESTART;
     for (size_t i = 0; i < kSignals.size(); ++i) {
-        if (::sigaction(kSignals[i], &action, &previous_[i]) != 0) {
+        // A signal that the program was started with ignored (SIGHUP under nohup, SIGINT in
+        // the background) stays ignored: whoever started it chose so.
+        bool set = ::sigaction(kSignals[i], nullptr, &previous_[i]) == 0;
+        if (set && previous_[i].sa_handler != SIG_IGN) {
+            set = ::sigaction(kSignals[i], &action, nullptr) == 0;
+            changed_[i] = set;
+        }
+        if (!set) {
             // Those set already go back, so the signals act as before.
-            for (size_t j = 0; j < i; ++j) ::sigaction(kSignals[j], &previous_[j], nullptr);
+            RestoreDispositions();
             delete notifier_;
             notifier_ = nullptr;
             return;
@@ -78,8 +85,14 @@ TerminationSignals::TerminationSignals(Handler onSignal, QObject* parent)
 }
 
 TerminationSignals::~TerminationSignals() {
-    if (!installed_) return;
-    for (size_t i = 0; i < kSignals.size(); ++i) ::sigaction(kSignals[i], &previous_[i], nullptr);
+    if (installed_) RestoreDispositions();
+}
+
+void TerminationSignals::RestoreDispositions() {
+    for (size_t i = 0; i < kSignals.size(); ++i) {
+        if (changed_[i]) ::sigaction(kSignals[i], &previous_[i], nullptr);
+        changed_[i] = false;
+    }
 }
 
 void TerminationSignals::OnReadable() {

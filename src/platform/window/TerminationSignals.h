@@ -3,7 +3,8 @@
 // the UI thread. The handler only writes the signal's number into a pipe; a notifier on the
 // pipe's other end reads it from the event loop, whichever loop runs (a modal window's too),
 // and calls `onSignal` there, once for each signal. While one lives, none of the three ends the
-// process by itself; a signal that comes while no event loop runs waits in the pipe.
+// process by itself; a signal that comes while no event loop runs waits in the pipe. A signal
+// that the process was started with ignored stays ignored.
 #include <signal.h>
 
 #include <QObject>
@@ -31,10 +32,12 @@ class TerminationSignals : public QObject {
 
   private:
     void OnReadable();
+    void RestoreDispositions();
 
     Handler onSignal_;
     QSocketNotifier* notifier_ = nullptr;
     std::array<struct sigaction, kSignals.size()> previous_{};
+    std::array<bool, kSignals.size()> changed_{};
     bool installed_ = false;
 };
 

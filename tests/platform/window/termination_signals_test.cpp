@@ -51,5 +51,27 @@ TEST_F(TerminationSignalsTest, EachSignalReachesTheUiThreadAndTheOldDispositionC
     EXPECT_EQ(seen, std::vector<int>{SIGHUP});
 }
 
+// A signal that the process was started with ignored (SIGHUP under nohup) stays ignored, and
+// so it is when the object goes; the others are handled.
+TEST_F(TerminationSignalsTest, ASignalStartedIgnoredStaysIgnored) {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction before {};
+    ASSERT_EQ(::sigaction(SIGHUP, &ignore, &before), 0);
+    {
+        std::vector<int> seen;
+        TerminationSignals handled([&](int signalNumber) { seen.push_back(signalNumber); });
+        ASSERT_TRUE(handled.Installed());
+        EXPECT_EQ(HandlerOf(SIGHUP), SIG_IGN);
+        ::raise(SIGHUP);
+        ::raise(SIGTERM);
+        ASSERT_TRUE(testing::ProcessEventsUntil([&] { return !seen.empty(); }));
+        testing::ProcessEventsFor(10);
+        EXPECT_EQ(seen, std::vector<int>{SIGTERM});
+    }
+    EXPECT_EQ(HandlerOf(SIGHUP), SIG_IGN);
+    ::sigaction(SIGHUP, &before, nullptr);
+}
+
 }  // namespace
 }  // namespace ormidon
