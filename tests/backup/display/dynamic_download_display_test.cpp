@@ -201,8 +201,10 @@ class DynamicDownloadOnDisplayTest : public ormidon::testing::WindowTest {
         // The player this test started ends with it.
         const pid_t player = static_cast<pid_t>(BackupPlayerLink().dw_BackupPlayerProcessId.load());
         ForgetBackupPlayer();
-        if (player > 0 && ::kill(player, SIGTERM) == 0)
-            WaitUntil([&] { return ::kill(player, 0) != 0; }, 5000);
+        if (player > 0 && ::kill(player, SIGTERM) == 0 &&
+            !WaitUntil([&] { return ::kill(player, 0) != 0; }, 5000)) {
+            ::kill(player, SIGKILL);
+        }
         device.Backup().SetScript({});
         ClearSessionCookie();
         ormidon::SetProgramFolderForTesting({});
