@@ -26,7 +26,9 @@ const std::filesystem::path& Folder() {
     return folder;
 }
 
+// Made after the folder's own static, so that it goes first and finds the folder's path.
 struct Cleanup {
+    Cleanup() { Folder(); }
     ~Cleanup() {
         std::error_code ignored;
         std::filesystem::remove_all(Folder(), ignored);
