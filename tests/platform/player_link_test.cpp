@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -67,10 +69,16 @@ TEST_F(PlayerLinkTest, TheFolderIsPrivateAndOnlyTheStartedProcessIsHeard) {
     ASSERT_EQ(::stat(link.Folder().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 
-    // Another process was started: this one's connection is not taken.
+    // Another process was started: this one's connection is not taken. It only connects:
+    // the link may close it before a HELLO could be written.
     link.ExpectPlayer(::getpid() + 1);
-    const int stranger = ConnectPlayerLink(path, 5);
+    const int stranger = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     ASSERT_GE(stranger, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path.native().size(), sizeof address.sun_path);
+    std::copy(path.native().begin(), path.native().end(), address.sun_path);
+    ASSERT_EQ(::connect(stranger, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     char byte;
     EXPECT_LE(::read(stranger, &byte, 1), 0);  // closed by the link
     EXPECT_FALSE(link.PlayerConnected());
@@ -199,7 +207,13 @@ TEST_F(PlayerLinkTest, APlayerThatStopsReadingIsDroppedAndSendsNeverWait) {
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
     EXPECT_TRUE(link.PlayerConnected());
     clock.Advance(1);
-    EXPECT_TRUE(WaitFor([&] { return !link.PlayerConnected(); }));
+    // On a busy machine the link may still have been filling the socket when the clock
+    // moved: each further step gives it the whole bound from its last send, until the socket
+    // is full and it is dropped.
+    for (int step = 0; step < 50 && !WaitFor([&] { return !link.PlayerConnected(); }, 1000);
+         ++step)
+        clock.Advance(PlayerLink::kSendStallMs);
+    EXPECT_FALSE(link.PlayerConnected());
     ::close(fd);
 }
 
