@@ -316,12 +316,12 @@ TEST_F(PlayerHandOffTest, APlayerKeepingTheLockIsDroppedFromTheDownload) {
         // Not while the download still waits for the rest of the reply: the reply goes on
         // first, however late the recorder sees the lock held.
         WaitUntil([&] { return done || resumed->load(); });
-        // Until the player is dropped: the writer may start its wait after any one advance.
-        // Small steps, so a read of the download that happens to wait meanwhile (10 s on the
-        // same clock) does not run out on a slow machine.
+        // Until the player is dropped, a step each time the download sleeps in a wait with the
+        // clock's time seen: the lock's, or a read's that came before it. Small steps, so a
+        // read that waits for the reply's next bytes (10 s on the same clock) has them long
+        // before it could run out.
         while (!done && BackupPlayerLink().PlayerConnected()) {
-            clock.Advance(1'000);
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (clock.WaitForPollingWaits(1, 100)) clock.Advance(500);
         }
     });
     PressStart();
