@@ -210,8 +210,7 @@ TEST_F(PlayerLinkTest, APlayerThatStopsReadingIsDroppedAndSendsNeverWait) {
     // On a busy machine the link may still have been filling the socket when the clock
     // moved: each further step gives it the whole bound from its last send, until the socket
     // is full and it is dropped.
-    for (int step = 0; step < 50 && !WaitFor([&] { return !link.PlayerConnected(); }, 1000);
-         ++step)
+    for (int step = 0; step < 50 && !WaitFor([&] { return !link.PlayerConnected(); }, 1000); ++step)
         clock.Advance(PlayerLink::kSendStallMs);
     EXPECT_FALSE(link.PlayerConnected());
     ::close(fd);
