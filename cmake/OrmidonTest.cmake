@@ -15,3 +15,12 @@ function(ormidon_test name)
                ENVIRONMENT_MODIFICATION "ORMIDON_PROGRAM_DIR=set:${ORMIDON_PROGRAM_DIR}"
                TIMEOUT 120)
 endfunction()
+
+# Qt keeps what a file dialog last visited in the configuration folder: the tests keep theirs,
+# and any cache, in the build tree, not in the home folder of whoever runs them. CTest reads
+# this file before it starts any test, so every test inherits the variables.
+file(WRITE ${CMAKE_BINARY_DIR}/TestHome.cmake
+  "set(ENV{XDG_CONFIG_HOME} [==[${CMAKE_BINARY_DIR}/test-home/config]==])\n"
+  "set(ENV{XDG_CACHE_HOME} [==[${CMAKE_BINARY_DIR}/test-home/cache]==])\n")
+set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY TEST_INCLUDE_FILES
+             ${CMAKE_BINARY_DIR}/TestHome.cmake)
