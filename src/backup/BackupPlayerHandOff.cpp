@@ -30,6 +30,8 @@ bool ChooseBackupPlayer(bool dynamicDownload, const std::string& file, uint32_t 
     }
     if (link.f_BackupPlayerStarted.load() != 0 && link.dw_BackupPlayerProcessId.load() != 0 &&
         link.h_BackupPlayerWnd.load() != 0) {
+        // The end of an earlier download that it never acknowledged is not for the new file.
+        link.BeginDownload();
         link.Send(ormidon::kLinkCopyData, sender, ormidon::COPYDATA_BACKUP_PATH,
                   ormidon::PaddedText(file, ormidon::kBackupPathBytes));
         return true;
@@ -55,7 +57,8 @@ bool ChooseBackupPlayer(bool dynamicDownload, const std::string& file, uint32_t 
     link.f_BackupPlayerStarted = 1;
     link.dw_BackupPlayerProcessId = static_cast<uint32_t>(pid);
 
-    // The player's HELLO stands for its start-up and its window.
+    // The player's HELLO stands for its start-up: it says it once its window is made,
+    // whether or not the window is on the screen yet.
     if (link.WaitHello(kPlayerHelloWaitMs) == 0) {
         link.ExpectPlayer(0);  // a late player is not taken on for this download
         link.dw_BackupPlayerProcessId = 0;

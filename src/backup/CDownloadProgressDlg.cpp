@@ -111,14 +111,14 @@ class WindowListener final : public NetworkBackupListener {
             NotifyData();
     }
     // The player's notices at the download's end. True when a following player was told
-    // that the whole download is in the file: it plays the file already.
+    // that the whole download is in the file: it plays the file already. A player that has
+    // not acknowledged the download yet gets the file's bytes and the end with its
+    // acknowledgement, so that it never waits for an end that went by.
     bool Finish(int status) {
         if (m_link == nullptr || m_dropped) return false;
         switch (status) {
             case kBackupFinished:
-                if (!Following()) return false;
-                if (m_total > m_notified) NotifyData();
-                return m_link->Send(ormidon::WM_DOWNLOADEND, 0, 0);
+                return SendEnd(0, true) == ormidon::PlayerLink::EndNotices::Sent;
             case kBackupRequestFailed:
             case kBackupReceiveFailed:
                 m_link->Send(ormidon::WM_DOWNLOADSTOP, 0, ormidon::kStopNetworkFailure);
@@ -127,7 +127,7 @@ class WindowListener final : public NetworkBackupListener {
                 m_link->Send(ormidon::WM_DOWNLOADSTOP, 0, ormidon::kStopFileFailure);
                 return false;
             default:
-                if (Following()) m_link->Send(ormidon::WM_DOWNLOADEND, 1, 0);
+                SendEnd(1, false);
                 return false;
         }
     }
@@ -142,6 +142,22 @@ class WindowListener final : public NetworkBackupListener {
     void NotifyData() {
         m_link->Send(ormidon::WM_DOWNLOADDATA, 0, m_total - m_notified);
         m_notified = m_total;
+    }
+    // The end notice `end`: to a following player after the rest of the file when `rest`;
+    // to a player that acknowledges later after one notice of everything in the file.
+    ormidon::PlayerLink::EndNotices SendEnd(uint32_t end, bool rest) {
+        std::vector<ormidon::LinkFrame> following;
+        if (rest && m_total > m_notified)
+            following.push_back({ormidon::WM_DOWNLOADDATA, 0, m_total - m_notified, {}});
+        following.push_back({ormidon::WM_DOWNLOADEND, end, 0, {}});
+        // Nothing was announced before the acknowledgement: this covers the whole file.
+        std::vector<ormidon::LinkFrame> late;
+        if (m_total > m_notified)
+            late.push_back({ormidon::WM_DOWNLOADDATA, 0, m_total - m_notified, {}});
+        late.push_back({ormidon::WM_DOWNLOADEND, end, 0, {}});
+        const auto sent = m_link->SendEndNotices(std::move(following), std::move(late));
+        if (sent != ormidon::PlayerLink::EndNotices::None) m_notified = m_total;
+        return sent;
     }
 
     std::shared_ptr<CDownloadProgressDlg::WorkerState> m_state;
@@ -242,9 +258,7 @@ bool CDownloadProgressDlg::OnInitDialog() {
         return false;
     }
     if (link != nullptr) {
-        link->f_BackupPlayerAck = 0;
-        link->f_BackupPlayerStop = 0;
-        link->dw_BackupPlayerBufferSize = 0;
+        link->BeginDownload();
         const uint64_t player = link->h_BackupPlayerWnd.load();
         if (player != 0) {
             link->Send(ormidon::WM_DOWNLOADSTART, 0, reinterpret_cast<uintptr_t>(this));

@@ -174,14 +174,17 @@ void PlayerLink::CloseConnectionLocked() {
     m_peer = 0;
     m_hello = false;
     m_out.clear();
+    m_heldEnd.clear();
     m_reader = LinkFrameReader();
 }
 
-bool PlayerLink::Send(uint32_t message, uint32_t wParam, uint64_t lParam, std::string_view data) {
-    std::lock_guard lock(m_mutex);
-    if (m_conn < 0 || !m_hello) return false;
+void PlayerLink::AppendLocked(const std::vector<LinkFrame>& frames) {
     if (m_out.empty()) m_lastProgress = TickCount();
-    m_out += EncodeLinkFrame({message, wParam, lParam, std::string(data)});
+    for (const LinkFrame& frame : frames) m_out += EncodeLinkFrame(frame);
+}
+
+bool PlayerLink::QueueLocked(const std::vector<LinkFrame>& frames) {
+    AppendLocked(frames);
     if (m_out.size() > kMaxQueuedBytes) {
         CloseConnectionLocked();
         return false;
@@ -190,9 +193,39 @@ bool PlayerLink::Send(uint32_t message, uint32_t wParam, uint64_t lParam, std::s
     return true;
 }
 
+bool PlayerLink::Send(uint32_t message, uint32_t wParam, uint64_t lParam, std::string_view data) {
+    std::lock_guard lock(m_mutex);
+    if (m_conn < 0 || !m_hello) return false;
+    return QueueLocked({{message, wParam, lParam, std::string(data)}});
+}
+
 std::size_t PlayerLink::QueuedBytes() const {
     std::lock_guard lock(m_mutex);
     return m_out.size();
+}
+
+void PlayerLink::BeginDownload() {
+    std::lock_guard lock(m_mutex);
+    f_BackupPlayerAck = 0;
+    f_BackupPlayerStop = 0;
+    dw_BackupPlayerBufferSize = 0;
+    m_heldEnd.clear();
+}
+
+PlayerLink::EndNotices PlayerLink::SendEndNotices(std::vector<LinkFrame> following,
+                                                  std::vector<LinkFrame> late) {
+    std::lock_guard lock(m_mutex);
+    m_heldEnd.clear();
+    if (m_conn < 0 || !m_hello || f_BackupPlayerStop.load() != 0) return EndNotices::None;
+    if (f_BackupPlayerAck.load() != 0)
+        return QueueLocked(following) ? EndNotices::Sent : EndNotices::None;
+    m_heldEnd = std::move(late);
+    return EndNotices::Held;
+}
+
+bool PlayerLink::HoldsEndNotices() const {
+    std::lock_guard lock(m_mutex);
+    return !m_heldEnd.empty();
 }
 
 void PlayerLink::OnFrame(const LinkFrame& frame) {
@@ -210,8 +243,13 @@ void PlayerLink::OnFrame(const LinkFrame& frame) {
         dw_BackupPlayerBufferSize =
             frame.wParam != 0 ? uint64_t{frame.wParam} * 1024 : kDefaultBufferBytes;
         f_BackupPlayerAck = 1;
+        // A download that ended before this acknowledgement: its end goes now. The service
+        // thread sends it on its next turn; the queue's bound is checked after the read.
+        if (!m_heldEnd.empty() && f_BackupPlayerStop.load() == 0) AppendLocked(m_heldEnd);
+        m_heldEnd.clear();
     } else if (frame.message == WM_DOWNLOADSTOP) {
         f_BackupPlayerStop = 1;
+        m_heldEnd.clear();
     }
 }
 
@@ -266,6 +304,8 @@ void PlayerLink::Serve(std::stop_token stop) {
                            !m_reader.Feed(buffer, static_cast<std::size_t>(got),
                                           [this](const LinkFrame& frame) { OnFrame(frame); })) {
                     CloseConnectionLocked();  // a broken stream: the player is gone for us
+                } else if (m_out.size() > kMaxQueuedBytes) {
+                    CloseConnectionLocked();  // what its frames released overran the queue
                 }
             }
             if (m_conn >= 0 && (fds[2].revents & POLLOUT) && !m_out.empty()) {

@@ -9,6 +9,8 @@
 // ever waits for the player: a player that takes nothing for kSendStallMs is dropped, as is
 // one whose stream breaks. The hand-off fields follow the player's frames: ACK (from the
 // recorded player only) sets the acknowledgement and the buffer size, STOP the stop flag.
+// The end notices of a download that ended before the player acknowledged it wait here and
+// go with the acknowledgement, so that a player that was slow to answer still hears the end.
 //
 // The named mutex shared with the player is an flock on a file of that name in the link
 // folder; waits for it are bounded and see a stop request.
@@ -22,6 +24,7 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/Event.h"
 #include "platform/PlayerLinkFrame.h"
@@ -69,6 +72,20 @@ class PlayerLink {
     // Frames queued and not yet taken by the player (bytes).
     std::size_t QueuedBytes() const;
 
+    // A new download: not acknowledged, not stopped, no buffer size; end notices still held
+    // for an earlier download are dropped.
+    void BeginDownload();
+    enum class EndNotices { Sent, Held, None };
+    // The end notices of the current download. A player that acknowledged it and did not stop
+    // it gets `following` at once (Sent). One that has not acknowledged it yet gets `late`
+    // the moment its acknowledgement arrives (Held): the check and the hold are one step with
+    // the acknowledgement, so an ACK that crosses the end neither loses nor doubles them. A
+    // player that stopped, or none, gets nothing (None); so does one that stops, is dropped
+    // or goes before it acknowledges, and a new download drops them.
+    EndNotices SendEndNotices(std::vector<LinkFrame> following, std::vector<LinkFrame> late);
+    // End notices wait for the player's acknowledgement.
+    bool HoldsEndNotices() const;
+
     // The hand-off fields.
     std::atomic<uint32_t> dw_BackupPlayerProcessId{0};
     std::atomic<uint64_t> h_BackupPlayerWnd{0};  // the player's window, from its HELLO
@@ -94,6 +111,11 @@ class PlayerLink {
     void OnFrame(const LinkFrame& frame);
     void CloseConnectionLocked();
     bool EnsureOpenLocked();
+    // Adds frames to what goes to the connected player.
+    void AppendLocked(const std::vector<LinkFrame>& frames);
+    // Queues frames for the connected player; false (and the player dropped) when the queue
+    // grows past its bound.
+    bool QueueLocked(const std::vector<LinkFrame>& frames);
 
     mutable std::mutex m_mutex;
     std::filesystem::path m_folder;
@@ -107,6 +129,8 @@ class PlayerLink {
     pid_t m_peer = 0;
     bool m_hello = false;
     std::string m_out;
+    // End notices that wait for the player's acknowledgement of the current download.
+    std::vector<LinkFrame> m_heldEnd;
     uint32_t m_lastProgress = 0;
     LinkFrameReader m_reader;
     Event m_helloEvent{true};

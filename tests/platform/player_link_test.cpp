@@ -13,7 +13,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/Clock.h"
 #include "platform/PlayerLink.h"
@@ -252,6 +255,138 @@ TEST_F(PlayerLinkTest, TheMutexIsALockFileWithBoundedWaits) {
     link.CloseMutex();
     EXPECT_FALSE(std::filesystem::exists(file));
     EXPECT_EQ(link.LockMutex(10'000), PlayerLink::LockResult::NoMutex);
+}
+
+// What reaches the player up to a marker frame that the test sends after everything else:
+// the frames before it, as "message:wParam:lParam".
+std::vector<std::string> FramesBeforeMarker(PlayerLink& link, int fd) {
+    std::vector<std::string> frames;
+    if (!link.Send(kLinkCopyData, 0, COPYDATA_BACKUP_PATH, "marker")) return {"no link"};
+    LinkFrameReader reader;
+    char buffer[512];
+    bool marker = false;
+    while (!marker) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got <= 0) return {"closed"};
+        reader.Feed(buffer, static_cast<std::size_t>(got), [&](const LinkFrame& f) {
+            if (f.message == kLinkCopyData) {
+                marker = true;
+                return;
+            }
+            frames.push_back(std::to_string(f.message) + ":" + std::to_string(f.wParam) + ":" +
+                             std::to_string(f.lParam));
+        });
+    }
+    return frames;
+}
+
+std::string Notice(uint32_t message, uint32_t wParam, uint64_t lParam) {
+    return std::to_string(message) + ":" + std::to_string(wParam) + ":" + std::to_string(lParam);
+}
+
+// The end notices of a download: at once to a player that acknowledged it, with its
+// acknowledgement to one that had not yet, and to none that stopped, was dropped, went, or
+// whose download gave way to a new one.
+TEST_F(PlayerLinkTest, EndNoticesWaitForTheAcknowledgement) {
+    const std::vector<LinkFrame> following = {{WM_DOWNLOADDATA, 0, 3, {}},
+                                              {WM_DOWNLOADEND, 0, 0, {}}};
+    const std::vector<LinkFrame> late = {{WM_DOWNLOADDATA, 0, 10, {}}, {WM_DOWNLOADEND, 0, 0, {}}};
+    const std::vector<std::string> followingSeen = {Notice(WM_DOWNLOADDATA, 0, 3),
+                                                    Notice(WM_DOWNLOADEND, 0, 0)};
+    const std::vector<std::string> lateSeen = {Notice(WM_DOWNLOADDATA, 0, 10),
+                                               Notice(WM_DOWNLOADEND, 0, 0)};
+    enum class Step { Ack, End, Stop, NewDownload, Drop, Close };
+    const struct {
+        const char* name;
+        std::vector<Step> steps;
+        PlayerLink::EndNotices result;
+        std::vector<std::string> seen;
+    } cases[] = {
+        {"ack before the end", {Step::Ack, Step::End}, PlayerLink::EndNotices::Sent, followingSeen},
+        {"ack after the end", {Step::End, Step::Ack}, PlayerLink::EndNotices::Held, lateSeen},
+        {"stopped before the end",
+         {Step::Stop, Step::End, Step::Ack},
+         PlayerLink::EndNotices::None,
+         {}},
+        {"stop, then ack", {Step::End, Step::Stop, Step::Ack}, PlayerLink::EndNotices::Held, {}},
+        {"a new download",
+         {Step::End, Step::NewDownload, Step::Ack},
+         PlayerLink::EndNotices::Held,
+         {}},
+        {"dropped", {Step::End, Step::Drop}, PlayerLink::EndNotices::Held, {}},
+        {"the player went", {Step::End, Step::Close}, PlayerLink::EndNotices::Held, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int fd = Connect(77);
+        link.BeginDownload();
+        std::optional<PlayerLink::EndNotices> result;
+        for (Step step : c.steps) {
+            switch (step) {
+                case Step::Ack:
+                    ASSERT_TRUE(WriteLinkFrame(fd, {WM_PLAYERACK, 0, 77, {}}));
+                    ASSERT_TRUE(WaitFor([&] { return link.f_BackupPlayerAck.load() == 1; }));
+                    break;
+                case Step::End:
+                    result = link.SendEndNotices(following, late);
+                    break;
+                case Step::Stop:
+                    ASSERT_TRUE(WriteLinkFrame(fd, {WM_DOWNLOADSTOP, 0, 0, {}}));
+                    ASSERT_TRUE(WaitFor([&] { return link.f_BackupPlayerStop.load() == 1; }));
+                    break;
+                case Step::NewDownload:
+                    link.BeginDownload();
+                    break;
+                case Step::Drop:
+                    link.DropPlayer();
+                    break;
+                case Step::Close:
+                    ::close(fd);
+                    fd = -1;
+                    ASSERT_TRUE(WaitFor([&] { return !link.PlayerConnected(); }));
+                    break;
+            }
+        }
+        EXPECT_EQ(result, c.result);
+        EXPECT_FALSE(link.HoldsEndNotices());
+        if (link.PlayerConnected()) {
+            EXPECT_EQ(FramesBeforeMarker(link, fd), c.seen);
+        }
+        // A player that came back gets nothing of a download it had left.
+        if (!link.PlayerConnected()) {
+            if (fd >= 0) ::close(fd);
+            fd = Connect(77);
+            ASSERT_TRUE(WriteLinkFrame(fd, {WM_PLAYERACK, 0, 77, {}}));
+            ASSERT_TRUE(WaitFor([&] { return link.f_BackupPlayerAck.load() == 1; }));
+            EXPECT_EQ(FramesBeforeMarker(link, fd), std::vector<std::string>{});
+        }
+        ::close(fd);
+        ASSERT_TRUE(WaitFor([&] { return !link.PlayerConnected(); }));
+    }
+}
+
+// An acknowledgement that crosses the end: the player gets the end notices once, the
+// following ones when its acknowledgement came first and the late ones otherwise.
+TEST_F(PlayerLinkTest, AnAckCrossingTheEndGetsTheNoticesOnce) {
+    const int fd = Connect(77);
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE(round);
+        link.BeginDownload();
+        std::thread player([&] { WriteLinkFrame(fd, {WM_PLAYERACK, 0, 77, {}}); });
+        const PlayerLink::EndNotices result =
+            link.SendEndNotices({{WM_DOWNLOADEND, 0, 1, {}}},
+                                {{WM_DOWNLOADDATA, 0, 10, {}}, {WM_DOWNLOADEND, 0, 2, {}}});
+        player.join();
+        ASSERT_TRUE(WaitFor([&] { return link.f_BackupPlayerAck.load() == 1; }));
+        ASSERT_NE(result, PlayerLink::EndNotices::None);
+        const std::vector<std::string> expected =
+            result == PlayerLink::EndNotices::Sent
+                ? std::vector<std::string>{Notice(WM_DOWNLOADEND, 0, 1)}
+                : std::vector<std::string>{Notice(WM_DOWNLOADDATA, 0, 10),
+                                           Notice(WM_DOWNLOADEND, 0, 2)};
+        EXPECT_EQ(FramesBeforeMarker(link, fd), expected);
+    }
+    ::close(fd);
 }
 
 }  // namespace
