@@ -6,7 +6,6 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QWindow>
 #include <filesystem>
 #include <system_error>
 
@@ -51,27 +50,9 @@ HandOffWindow::~HandOffWindow() { CloseLink(); }
 
 bool HandOffWindow::Connect(const std::filesystem::path& link) {
     if (link.empty()) return false;
-    // HELLO stands for a player whose window is on the screen: the downloading program
-    // keeps its download window above this one, beside it.
-    m_pendingLink = link;
-    const QWindow* native = windowHandle();
-    if (native != nullptr && native->isExposed()) return ConnectNow();
-    UpdateTexts();
-    return true;
-}
-
-bool HandOffWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::Expose && watched == windowHandle() &&
-        windowHandle()->isExposed() && !m_pendingLink.empty())
-        ConnectNow();
-    return QWidget::eventFilter(watched, event);
-}
-
-bool HandOffWindow::ConnectNow() {
-    const std::filesystem::path link = std::move(m_pendingLink);
-    m_pendingLink.clear();
-    // The id is this window's own (never 0): the downloading program keeps its download
-    // window above this one only, and the id names this player in its acknowledgements.
+    // The id is this window's own (never 0), made now if the window is not shown yet: the
+    // downloading program keeps its download window above this one only, once the window
+    // manager lists it, and the id names this player in its acknowledgements.
     m_id = static_cast<uint64_t>(winId());
     m_fd = ormidon::ConnectPlayerLink(link, m_id);
     if (m_fd < 0) {
@@ -174,8 +155,6 @@ void HandOffWindow::keyPressEvent(QKeyEvent* event) {
 
 void HandOffWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    // The link waits for the window to be on the screen.
-    if (windowHandle() != nullptr) windowHandle()->installEventFilter(this);
     if (!m_placed) CentreOnScreen(this);
     m_placed = true;
 }
@@ -187,8 +166,7 @@ void HandOffWindow::UpdateTexts() {
         name.empty()
             ? QString("Tamburo - Dynamic Download")
             : QString("Tamburo - Dynamic Download - %1").arg(QString::fromStdString(name)));
-    // The link that waits for the window to be shown counts as there.
-    const bool unlinked = m_fd < 0 && m_pendingLink.empty();
+    const bool unlinked = m_fd < 0;
     if (m_recordFile) {
         if (!m_ended && unlinked)
             m_pMessage->setText("No more is announced: Play shows the frames the file holds.");

@@ -1,7 +1,8 @@
 #pragma once
 // The playback program's side of a Dynamic Download: started with a download's path and
-// "DYNAMICLOAD=1", it connects to the link named in ORMIDON_PLAYER_LINK once its window is on
-// the screen and says HELLO with the window's id,
+// "DYNAMICLOAD=1", it connects to the link named in ORMIDON_PLAYER_LINK as soon as its window
+// is made (before it is shown: a window that is not on the screen yet, on another workspace
+// or iconified, still follows the download) and says HELLO with the window's id,
 // acknowledges each download (START) with its default buffer size, counts the bytes the
 // notices announce and shows them. The growing file is read as the notices come (a few
 // times a second at most, and at the end; only what was added each time) and its newest
@@ -29,8 +30,8 @@ class HandOffWindow : public QWidget {
     explicit HandOffWindow(const std::string& file, QWidget* parent = nullptr);
     ~HandOffWindow() override;
 
-    // Connects to the link and says HELLO with this window's id, at once when the window is
-    // on the screen and otherwise as soon as it is; false when there is no link.
+    // Connects to the link and says HELLO with this window's id, which it makes when the
+    // window has none yet; false when there is no link.
     bool Connect(const std::filesystem::path& link);
 
     const std::string& File() const { return m_file; }
@@ -46,10 +47,8 @@ class HandOffWindow : public QWidget {
   protected:
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    bool ConnectNow();
     void OnReadable();
     void OnFrame(const ormidon::LinkFrame& frame);
     void CloseLink();
@@ -72,8 +71,6 @@ class HandOffWindow : public QWidget {
     // What the file held at the end.
     uint64_t m_fileBytes = 0;
     int m_fd = -1;
-    // The link to connect to once the window is on the screen; empty when none waits.
-    std::filesystem::path m_pendingLink;
     QSocketNotifier* m_notifier = nullptr;
     ormidon::LinkFrameReader m_reader;
     QLabel* m_pFile;

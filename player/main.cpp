@@ -19,6 +19,7 @@ int main(int argc, char** argv) {
     const char* link = std::getenv(ormidon::kPlayerLinkVariable);
     if (arguments.dynamicLoad && link != nullptr) {
         HandOffWindow handOff(arguments.file.value_or(""));
+        // HELLO goes as soon as the window is made, not once it is on the screen.
         handOff.Connect(link);
         handOff.show();
         return application.exec();

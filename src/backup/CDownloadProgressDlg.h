@@ -123,7 +123,7 @@ class CDownloadProgressDlg : public QDialog {
     NetworkBackupJob m_job;
     CCDBurner* m_pDiscWriter = nullptr;
     bool m_bTellDevice;
-    // A player's window was on the screen when the download started.
+    // A player (whose windows open over this one) was known when the download started.
     bool m_bAbovePlayer = false;
     // A window manager keeps the windows' order: no report raises the window.
     bool m_bWindowManager = false;

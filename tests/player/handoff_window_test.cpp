@@ -1,7 +1,7 @@
 // The playback program's side of a Dynamic Download against this program's end of the link:
-// HELLO, the mutex name and path it is given, its ACK, the bytes announced and the end, the
-// growing record file's pictures as they arrive, and the message that a download is not a
-// record file.
+// HELLO as soon as its window is made, the mutex name and path it is given, its ACK, the bytes
+// announced and the end, the growing record file's pictures as they arrive, and the message that a
+// download is not a record file.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -27,12 +27,13 @@ TEST_F(HandOffWindowTest, FollowsADownloadItCannotShow) {
     ormidon::PlayerLink link;
     link.ExpectPlayer(::getpid());
     HandOffWindow window(first);
+    // HELLO comes at once, with the window's id, although the window is not shown yet: a
+    // window that is not on the screen follows the download all the same.
     ASSERT_TRUE(window.Connect(link.LinkPath()));
-    EXPECT_FALSE(window.LinkOpen());  // not before the window is on the screen
-    window.show();
-    // HELLO comes once the window is on the screen, with its id.
+    EXPECT_TRUE(window.LinkOpen());
     ASSERT_TRUE(ormidon::testing::ProcessEventsUntil([&] { return link.PlayerConnected(); }));
     EXPECT_EQ(link.h_BackupPlayerWnd.load(), static_cast<uint64_t>(window.winId()));
+    EXPECT_NE(link.h_BackupPlayerWnd.load(), 0u);
 
     ASSERT_TRUE(link.Send(ormidon::kLinkCopyData, 1, ormidon::COPYDATA_BACKUP_MUTEX,
                           ormidon::PaddedText("NETWORKBK_42", ormidon::kBackupMutexBytes)));
@@ -41,6 +42,8 @@ TEST_F(HandOffWindowTest, FollowsADownloadItCannotShow) {
         ormidon::testing::ProcessEventsUntil([&] { return link.f_BackupPlayerAck.load() == 1; }));
     EXPECT_EQ(link.dw_BackupPlayerBufferSize.load(), ormidon::PlayerLink::kDefaultBufferBytes);
     EXPECT_EQ(window.MutexName(), "NETWORKBK_42");
+    EXPECT_FALSE(window.isVisible());
+    window.show();
 
     ASSERT_TRUE(link.Send(ormidon::WM_DOWNLOADDATA, 0, 5000));
     ASSERT_TRUE(

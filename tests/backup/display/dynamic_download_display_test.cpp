@@ -282,7 +282,9 @@ TEST_F(DynamicDownloadOnDisplayTest, WithAWindowManagerAClickOnThePlayerBringsIt
     ASSERT_NO_FATAL_FAILURE(ShowSheet());
     const uint32_t player = StartPlayer();
     ASSERT_NE(player, 0u);
-    ASSERT_TRUE(display.Managed(player));  // its HELLO comes once it is on the screen
+    // Its HELLO comes as soon as its window is made; the window is kept above it once the
+    // window manager lists it.
+    ASSERT_TRUE(WaitFor([&] { return display.Managed(player); }));
 
     CDownloadProgressDlg window(page, job, false);
     window.setWindowModality(Qt::ApplicationModal);  // as the page's exec() shows it
@@ -348,6 +350,7 @@ TEST_F(DynamicDownloadOnDisplayTest, WithAWindowManagerAPlayerThatGoesLeavesTheW
     ASSERT_NO_FATAL_FAILURE(ShowSheet());
     const uint32_t player = StartPlayer();
     ASSERT_NE(player, 0u);
+    ASSERT_TRUE(WaitFor([&] { return display.Managed(player); }));
     CDownloadProgressDlg window(page, job, false);
     window.setWindowModality(Qt::ApplicationModal);
     ASSERT_TRUE(window.OnInitDialog());
@@ -370,7 +373,7 @@ TEST_F(DynamicDownloadOnDisplayTest, WithoutAWindowManagerTheReportsBringTheWind
     ASSERT_FALSE(ormidon::WindowManagerRuns()) << "the display has a window manager";
     const uint32_t player = StartPlayer();
     ASSERT_NE(player, 0u);
-    ASSERT_TRUE(display.Viewable(player));
+    ASSERT_TRUE(WaitFor([&] { return display.Viewable(player); }));
 
     CDownloadProgressDlg window(nullptr, job, false);
     window.setWindowModality(Qt::ApplicationModal);
