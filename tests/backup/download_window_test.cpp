@@ -254,9 +254,14 @@ TEST_F(DownloadWindowTest, AFileThatCannotBeMadeAfterTheRequestTellsTheDeviceOnc
     auto window = Download(true);
     EXPECT_EQ(window->LastStatus(), kBackupFileFailed);
     EXPECT_TRUE(window->NoteText().isEmpty());  // no file was made
-    int requests = 0;
-    for (const auto& request : device.Server().Log()) requests += request.path == "/NetworkBk.cgi";
-    EXPECT_EQ(requests, 1);
+    // The request went out before the file was tried: the device may log it a little later.
+    const auto requests = [&] {
+        int count = 0;
+        for (const auto& request : device.Server().Log()) count += request.path == "/NetworkBk.cgi";
+        return count;
+    };
+    EXPECT_TRUE(WaitUntil([&] { return requests() >= 1; }));
+    EXPECT_EQ(requests(), 1);
     // Exit adds nothing to what the download's end sent.
     ButtonOf(window.get(), CDownloadProgressDlg::kIdCancel)->click();
     window.reset();
