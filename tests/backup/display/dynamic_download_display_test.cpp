@@ -25,6 +25,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -171,6 +172,11 @@ class Display {
                 m_connection, xcb_get_window_attributes(m_connection, window), nullptr),
             &std::free);
         return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    }
+    // Gives the keyboard to `window` (XCB_NONE: to nobody).
+    void Focus(uint32_t window) const {
+        xcb_set_input_focus(m_connection, XCB_INPUT_FOCUS_NONE, window, XCB_CURRENT_TIME);
+        xcb_flush(m_connection);
     }
     // What a window of the player does as it opens where nobody manages the windows: it
     // comes to the top and takes the keyboard.
@@ -660,23 +666,38 @@ TEST_F(DynamicDownloadOnDisplayTest, WithoutAWindowManagerAMappedWindowsStateIsO
     EXPECT_EQ(display.TransientFor(self), before);
 }
 
-TEST_F(DynamicDownloadOnDisplayTest, WithoutAWindowManagerTheEndLeavesAnotherProgramsKeyboard) {
+TEST_F(DynamicDownloadOnDisplayTest, WithoutAWindowManagerTheKeyboardIsWhereTheFocusIs) {
     ASSERT_FALSE(ormidon::WindowManagerRuns()) << "the display has a window manager";
     OtherProgram other;
     ASSERT_TRUE(other.Connected());
     const uint32_t editor = other.NewWindow("Editor");
-    ASSERT_TRUE(WaitFor([&] { return display.Viewable(editor); }));
-    CDownloadProgressDlg window(nullptr, job, false);
-    ASSERT_TRUE(window.OnInitDialog());
+    QWidget window;
+    auto* field = new QWidget(&window);
+    field->setAttribute(Qt::WA_NativeWindow);  // a window of its own inside the top-level
     window.show();
     const auto self = static_cast<uint32_t>(window.winId());
-    ASSERT_TRUE(WaitFor([&] { return display.Focus() == self && window.isActiveWindow(); }));
+    const auto inner = static_cast<uint32_t>(field->winId());
+    ASSERT_TRUE(WaitFor([&] { return display.Viewable(editor) && display.Viewable(inner); }));
 
-    display.RaiseAndFocus(editor);
-    ASSERT_TRUE(WaitFor([&] { return display.Focus() == editor; }));
-    // The end asked for the keyboard, if at all, before it showed: the display has it by now.
-    ASSERT_NO_FATAL_FAILURE(Finish(window));
-    EXPECT_EQ(display.Focus(), editor);
+    // Where the focus is, and the top-level window and the process it is taken for.
+    const struct {
+        const char* name;
+        uint32_t focus;
+        uint64_t window;
+        int64_t pid;
+    } cases[] = {
+        {"another program's window", editor, editor, 0},
+        {"a window inside this program's", inner, self, ::getpid()},
+        {"nowhere", XCB_NONE, 0, 0},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        display.Focus(test.focus);
+        const std::optional<ormidon::KeyboardHolder> holder = ormidon::KeyboardHolderNow();
+        ASSERT_TRUE(holder);
+        EXPECT_EQ(holder->window, test.window);
+        EXPECT_EQ(holder->pid, test.pid);
+    }
 }
 
 TEST_F(DynamicDownloadOnDisplayTest, WithoutAWindowManagerTheReportsBringTheWindowBack) {
