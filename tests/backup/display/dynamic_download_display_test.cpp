@@ -288,7 +288,8 @@ class DynamicDownloadOnDisplayTest : public ormidon::testing::WindowTest {
         ormidon::SetMessageBoxSink(nullptr);
     }
 
-    // Starts Tamburo on the download's file as the Network Backup page does; its window.
+    // Starts Tamburo on the download's file as the Network Backup page does; its window, once
+    // the window manager lists it.
     // The wait for its HELLO runs on the test clock: a player still not there after the
     // real bound gets the wait's whole bound, so the test fails instead of hanging.
     uint32_t StartPlayer() {
@@ -301,7 +302,12 @@ class DynamicDownloadOnDisplayTest : public ormidon::testing::WindowTest {
         returned = true;
         guard.join();
         EXPECT_TRUE(boxes.Ids().empty()) << "the player did not start";
-        return static_cast<uint32_t>(BackupPlayerLink().h_BackupPlayerWnd.load());
+        const auto player = static_cast<uint32_t>(BackupPlayerLink().h_BackupPlayerWnd.load());
+        // Its HELLO may come before the window manager lists its window.
+        if (player != 0 && ormidon::WindowManagerRuns()) {
+            EXPECT_TRUE(WaitFor([&] { return display.Managed(player); }));
+        }
+        return player;
     }
     // Lets `bytes` more of the reply go and waits until the window reported them.
     void LetGo(uint64_t bytes, CDownloadProgressDlg& window) {
@@ -375,7 +381,6 @@ TEST_F(DynamicDownloadOnDisplayTest, WithAWindowManagerAClickOnThePlayerBringsIt
     ASSERT_NO_FATAL_FAILURE(ShowSheet());
     const uint32_t player = StartPlayer();
     ASSERT_NE(player, 0u);
-    ASSERT_TRUE(display.Managed(player));  // its HELLO comes once it is on the screen
 
     CDownloadProgressDlg window(page, job, false);
     window.setWindowModality(Qt::ApplicationModal);  // as the page's exec() shows it
