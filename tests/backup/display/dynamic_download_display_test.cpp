@@ -494,6 +494,8 @@ TEST_F(DynamicDownloadOnDisplayTest, WithAWindowManagerAnOpenPlayerComesInFrontA
     EXPECT_NE(display.Active(), player);
     EXPECT_EQ(display.TransientFor(self), player);
     ExpectNothingAbove({sheetWindow, self, player});
+    // Painted now: the grab reads the screen.
+    window->repaint();
     ormidon::testing::SaveScreenshot(window->screen()->grabWindow(0).toImage(),
                                      "dynamic-download-open-player-in-front");
     Finish(*window);
@@ -539,6 +541,8 @@ TEST_F(DynamicDownloadOnDisplayTest, WithAWindowManagerTheEndTakesTheKeyboardOnl
                 WaitFor([&] { return display.HasState(self, "_NET_WM_STATE_DEMANDS_ATTENTION"); }));
             WaitForTheWindowManager();
             EXPECT_EQ(display.Active(), editor);
+            // Painted now: the grab reads the screen.
+            window->repaint();
             ormidon::testing::SaveScreenshot(window->screen()->grabWindow(0).toImage(),
                                              "dynamic-download-end-asks-for-attention");
         }
