@@ -1,11 +1,16 @@
 #include "backup/CDownloadProgressDlg.h"
 
+#include <unistd.h>
+
+#include <QApplication>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMetaObject>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QWindow>
+#include <algorithm>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -267,11 +272,7 @@ bool CDownloadProgressDlg::OnInitDialog() {
             // with, when it is the player's own); without one the reports bring it back.
             m_bAbovePlayer = true;
             m_bWindowManager = ormidon::WindowManagerRuns();
-            if (m_bWindowManager &&
-                ormidon::IsManagedWindowOf(player, link->dw_BackupPlayerProcessId.load())) {
-                m_playerWindow = player;
-                PlaceBesidePlayer();
-            }
+            FollowPlayerWindow();
         }
     }
     m_state->started.Set();
@@ -353,9 +354,16 @@ void CDownloadProgressDlg::OnDownloadStatus(int status, unsigned percent, bool k
     // window stays where the window manager keeps it, and the user's choice of the front
     // window holds.
     if (m_bAbovePlayer && !m_bWindowManager) raise();
-    // A player that went follows nothing: the window is one of this program's again.
-    if (m_tie.Tied() && !FollowingLink()->PlayerConnected()) EndTie();
+    // A player that went follows nothing, and a window of the player's that went may give
+    // its id to another program's window: the window is one of this program's again.
+    if (m_tie.Tied()) {
+        ormidon::PlayerLink* link = FollowingLink();
+        if (!link->PlayerConnected() ||
+            !ormidon::IsManagedWindowOf(m_playerWindow, link->dw_BackupPlayerProcessId.load()))
+            EndTie();
+    }
     if (status == kBackupProgress) {
+        FollowPlayerWindow();
         m_pProgress->setValue(static_cast<int>(percent));
         return;
     }
@@ -375,18 +383,60 @@ void CDownloadProgressDlg::OnDownloadStatus(int status, unsigned percent, bool k
         m_pPlay->setVisible(!m_state->playerPlays.load());
     }
     show();
-    // The end is to be read and answered: the window comes to the front with the keyboard.
-    // Before it (while the disc is written) the keyboard stays with whoever has it.
+    // The end is to be read and answered: the window comes to the front with the keyboard
+    // when the keyboard is with this program or its player; another program keeps it, and
+    // the window asks for the user's attention. Before the end (while the disc is written)
+    // the keyboard stays with whoever has it.
     if (status != kBackupWritingDisc) {
-        raise();
-        activateWindow();
+        if (KeyboardInReach()) {
+            raise();
+            activateWindow();
+        } else {
+            QApplication::alert(this);
+        }
     }
 }
 
 void CDownloadProgressDlg::setVisible(bool visible) {
+    // It opens beside the player's window when the window manager lists it by now.
+    if (visible && !m_bShown) FollowPlayerWindow();
     QDialog::setVisible(visible);
+    if (!visible || !isVisible()) return;
+    const bool opened = !m_bShown;
+    m_bShown = true;
     // A show writes the window's ties as Qt has them: the one to the player is made anew.
-    if (visible && m_playerWindow != 0 && isVisible()) m_tie.Tie(this, m_playerWindow);
+    if (m_playerWindow == 0 || !m_tie.Tie(this, m_playerWindow)) return;
+    // A player that was open already stays behind the sheet otherwise: it comes to the
+    // front, with this window above it, and the keyboard stays where it is.
+    if (opened) ormidon::RaiseWithoutActivating(m_playerWindow);
+}
+
+void CDownloadProgressDlg::FollowPlayerWindow() {
+    if (!m_bAbovePlayer || !m_bWindowManager || m_bTieOver || m_playerWindow != 0) return;
+    ormidon::PlayerLink* link = FollowingLink();
+    const uint64_t player = link->h_BackupPlayerWnd.load();
+    // The player says HELLO once its window exists; the window manager may list it later.
+    if (!link->PlayerConnected() ||
+        !ormidon::IsManagedWindowOf(player, link->dw_BackupPlayerProcessId.load()))
+        return;
+    m_playerWindow = player;
+    // A shown window stays where the user sees it.
+    if (!m_bShown) PlaceBesidePlayer();
+    if (isVisible()) m_tie.Tie(this, m_playerWindow);
+}
+
+bool CDownloadProgressDlg::KeyboardInReach() const {
+    const std::optional<ormidon::KeyboardHolder> holder = ormidon::KeyboardHolderNow();
+    // Off X11 nothing tells: the window takes it as it always did.
+    if (!holder || holder->window == 0) return true;
+    if (holder->pid > 0 && holder->pid == static_cast<int64_t>(::getpid())) return true;
+    const int64_t player = FollowingLink()->dw_BackupPlayerProcessId.load();
+    if (player > 0 && holder->pid == player) return true;
+    // A window of this program that does not name its process.
+    const QWindowList windows = QGuiApplication::topLevelWindows();
+    return std::any_of(windows.begin(), windows.end(), [&](const QWindow* window) {
+        return window->handle() != nullptr && window->winId() == holder->window;
+    });
 }
 
 void CDownloadProgressDlg::PlaceBesidePlayer() {
@@ -402,6 +452,7 @@ void CDownloadProgressDlg::PlaceBesidePlayer() {
 }
 
 void CDownloadProgressDlg::EndTie() {
+    m_bTieOver = true;
     m_playerWindow = 0;
     m_tie.Release();
 }

@@ -12,9 +12,12 @@
 // The window takes the keyboard when it opens and when the download ends, never in between.
 // While a player follows the download, Cancel stays in reach above the player's window
 // without taking the keyboard from it: under a window manager the window is kept above the
-// player's window only, and opens beside it, so a click on the player brings the player's
-// whole picture in front of the sheet; without one every report brings the window back
-// over the player's. Nothing of the window is kept above anything once the download ended.
+// player's window only (from when the window manager lists it, until it goes), and opens
+// beside it with the player brought in front of the sheet, so a click on the player brings
+// the player's whole picture in front of the sheet; without one every report brings the
+// window back over the player's. Nothing of the window is kept above anything once the
+// download ended. The end takes the keyboard only from this program's windows and its
+// player; from another program's it asks for the user's attention instead.
 #include <QDialog>
 #include <atomic>
 #include <cstdint>
@@ -112,6 +115,11 @@ class CDownloadProgressDlg : public QDialog {
     void StopWorker();
     // Opens the window beside the player's window, where the screen has room.
     void PlaceBesidePlayer();
+    // Ties the window to the player's window once the window manager lists it as the
+    // player's own, while the download runs.
+    void FollowPlayerWindow();
+    // The keyboard is in one of this program's windows or the player's, or in none.
+    bool KeyboardInReach() const;
     // The window is no longer kept above the player's window.
     void EndTie();
     // The worker: the transfer, then the disc when one is to be written. It holds its own
@@ -129,6 +137,10 @@ class CDownloadProgressDlg : public QDialog {
     bool m_bWindowManager = false;
     // The player's window that the window is kept above while the download runs; 0 none.
     uint64_t m_playerWindow = 0;
+    // The tie ended (the download ended, or the player or its window went): not made anew.
+    bool m_bTieOver = false;
+    // The window was shown: it is not moved beside the player any more.
+    bool m_bShown = false;
     ormidon::WindowTie m_tie;
     std::shared_ptr<WorkerState> m_state;
     bool m_bWorkerKept = false;

@@ -60,31 +60,67 @@ std::vector<uint32_t> Values(xcb_connection_t* connection, xcb_window_t window, 
     return std::vector<uint32_t>(data, data + std::max(bytes, 0) / 4);
 }
 
-// Asks that `window` be no longer modal for the window manager: its state as Qt set it
-// before the map (read when the manager takes the window on), and the request a managed
-// window's state changes by.
-void DropModalState(xcb_connection_t* connection, xcb_window_t window) {
-    const xcb_atom_t state = Atom(connection, "_NET_WM_STATE");
-    const xcb_atom_t modal = Atom(connection, "_NET_WM_STATE_MODAL");
-    if (state == kNoAtom || modal == kNoAtom) return;
-    std::vector<uint32_t> states = Values(connection, window, state, XCB_ATOM_ATOM);
-    const auto kept = std::remove(states.begin(), states.end(), modal);
-    if (kept != states.end()) {
-        states.erase(kept, states.end());
-        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, state, XCB_ATOM_ATOM, 32,
-                            static_cast<uint32_t>(states.size()), states.data());
-    }
+// True when `window` is mapped: the window manager has taken it on, and its state is the
+// window manager's to keep.
+bool Mapped(xcb_connection_t* connection, xcb_window_t window) {
+    xcb_generic_error_t* error = nullptr;
+    Reply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
+        connection, xcb_get_window_attributes(connection, window), &error));
+    std::free(error);
+    return attributes && attributes->map_state != XCB_MAP_STATE_UNMAPPED;
+}
+
+// Sends the window manager a request about `window` (a client message to the root).
+void AskWindowManager(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t type,
+                      uint32_t first, uint32_t second, uint32_t third, uint32_t fourth) {
     xcb_client_message_event_t message{};
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
     message.window = window;
-    message.type = state;
-    message.data.data32[0] = 0;  // remove
-    message.data.data32[1] = modal;
-    message.data.data32[3] = 1;  // from an application
+    message.type = type;
+    message.data.data32[0] = first;
+    message.data.data32[1] = second;
+    message.data.data32[2] = third;
+    message.data.data32[3] = fourth;
     xcb_send_event(connection, 0, Root(connection),
                    XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                    reinterpret_cast<const char*>(&message));
+}
+
+// Asks that `window` be no longer modal for the window manager. A mapped window's state
+// belongs to the window manager and changes by request only; a window not yet mapped still
+// has the state that Qt wrote, which the manager reads when it takes the window on. The
+// request goes out then as well, for a manager that is taking the window on right now.
+void DropModalState(xcb_connection_t* connection, xcb_window_t window) {
+    const xcb_atom_t state = Atom(connection, "_NET_WM_STATE");
+    const xcb_atom_t modal = Atom(connection, "_NET_WM_STATE_MODAL");
+    if (state == kNoAtom || modal == kNoAtom) return;
+    if (!Mapped(connection, window)) {
+        std::vector<uint32_t> states = Values(connection, window, state, XCB_ATOM_ATOM);
+        const auto kept = std::remove(states.begin(), states.end(), modal);
+        if (kept != states.end()) {
+            states.erase(kept, states.end());
+            xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, state, XCB_ATOM_ATOM, 32,
+                                static_cast<uint32_t>(states.size()), states.data());
+        }
+    }
+    AskWindowManager(connection, window, state, 0 /* remove */, modal, 0, 1 /* an application */);
+}
+
+// The top-level window (a child of the root) that holds `window`; 0 when there is none.
+xcb_window_t TopLevelOf(xcb_connection_t* connection, xcb_window_t window) {
+    const xcb_window_t root = Root(connection);
+    // Window trees are shallow; a bound keeps a tree that changes meanwhile from looping.
+    for (int depth = 0; depth < 64 && window != kNoWindow && window != root; ++depth) {
+        xcb_generic_error_t* error = nullptr;
+        Reply<xcb_query_tree_reply_t> tree(
+            xcb_query_tree_reply(connection, xcb_query_tree(connection, window), &error));
+        std::free(error);
+        if (!tree) return kNoWindow;
+        if (tree->parent == root) return window;
+        window = tree->parent;
+    }
+    return kNoWindow;
 }
 
 }  // namespace
@@ -177,6 +213,55 @@ void WindowTie::Release() {
     }
     m_window = 0;
     m_previous = 0;
+}
+
+bool RaiseWithoutActivating(uint64_t id) {
+    xcb_connection_t* connection = Connection();
+    if (connection == nullptr || !IsWindowId(id)) return false;
+    const xcb_atom_t restack = Atom(connection, "_NET_RESTACK_WINDOW");
+    if (restack == kNoAtom) return false;
+    // As a pager asks (source 2): on top of its layer, no sibling, not activated.
+    AskWindowManager(connection, static_cast<xcb_window_t>(id), restack, 2, kNoWindow,
+                     XCB_STACK_MODE_ABOVE, 0);
+    xcb_flush(connection);
+    return true;
+}
+
+std::optional<KeyboardHolder> KeyboardHolderNow() {
+    xcb_connection_t* connection = Connection();
+    if (connection == nullptr) return std::nullopt;
+    const xcb_window_t root = Root(connection);
+    xcb_window_t window = kNoWindow;
+    if (WindowManagerRuns()) {
+        const std::vector<uint32_t> active =
+            Values(connection, root, Atom(connection, "_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 1);
+        window = active.size() == 1 ? active[0] : kNoWindow;
+    } else {
+        xcb_generic_error_t* error = nullptr;
+        Reply<xcb_get_input_focus_reply_t> focus(
+            xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), &error));
+        std::free(error);
+        if (!focus) return std::nullopt;
+        window = focus->focus;
+        if (window == XCB_INPUT_FOCUS_POINTER_ROOT) {
+            // The keyboard goes to the window under the pointer.
+            error = nullptr;
+            Reply<xcb_query_pointer_reply_t> pointer(
+                xcb_query_pointer_reply(connection, xcb_query_pointer(connection, root), &error));
+            std::free(error);
+            window = pointer ? pointer->child : kNoWindow;
+        }
+        window = TopLevelOf(connection, window);
+    }
+    if (window == root) window = kNoWindow;
+    KeyboardHolder holder;
+    holder.window = window;
+    if (window != kNoWindow) {
+        const std::vector<uint32_t> pid =
+            Values(connection, window, Atom(connection, "_NET_WM_PID"), XCB_ATOM_CARDINAL, 1);
+        if (pid.size() == 1) holder.pid = pid[0];
+    }
+    return holder;
 }
 
 }  // namespace ormidon

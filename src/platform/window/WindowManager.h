@@ -32,6 +32,20 @@ struct WindowFrame {
 };
 std::optional<WindowFrame> FrameOfWindow(uint64_t id, qreal devicePixelRatio);
 
+// Asks the window manager to bring window `id` (this program's or another's) to the top of
+// its layer, with the windows kept above it, without giving it the keyboard
+// (_NET_RESTACK_WINDOW). False when there is no X11 display or `id` names no window.
+bool RaiseWithoutActivating(uint64_t id);
+
+// Where the keyboard is: the top-level window that has it (with a window manager the active
+// window, without one the top-level of the input focus), 0 when none has it, and the process
+// that window says is its own (_NET_WM_PID), 0 when it says none. Nothing off X11.
+struct KeyboardHolder {
+    uint64_t window = 0;
+    int64_t pid = 0;
+};
+std::optional<KeyboardHolder> KeyboardHolderNow();
+
 // Keeps the shown top-level `window` above another program's window `owner` only, until
 // Release or until it is tied anew (after each show: a show sets what Qt wants).
 class WindowTie {

@@ -6,11 +6,14 @@
 // keyboard and keeps it there through the reports, the download window just above it and
 // beside it; nothing is kept above anything once the download ended. Without one every
 // report brings the download window back over the player and leaves the keyboard there.
-// The window takes the keyboard when it opens and at the end.
+// The window takes the keyboard when it opens, and at the end when the keyboard is with this
+// program or its player; another program keeps it, and the window asks for attention.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QProgressBar>
 #include <QScreen>
@@ -22,6 +25,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -105,6 +109,7 @@ class Display {
         return {data, data + xcb_get_property_value_length(reply.get())};
     }
 
+    uint32_t Root() const { return m_root; }
     // The window manager's view: its windows bottom to top, the active one, states.
     std::vector<uint32_t> Stacking() const {
         return Values(m_root, "_NET_CLIENT_LIST_STACKING", XCB_ATOM_WINDOW);
@@ -168,6 +173,11 @@ class Display {
             &std::free);
         return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
     }
+    // Gives the keyboard to `window` (XCB_NONE: to nobody).
+    void Focus(uint32_t window) const {
+        xcb_set_input_focus(m_connection, XCB_INPUT_FOCUS_NONE, window, XCB_CURRENT_TIME);
+        xcb_flush(m_connection);
+    }
     // What a window of the player does as it opens where nobody manages the windows: it
     // comes to the top and takes the keyboard.
     void RaiseAndFocus(uint32_t window) const {
@@ -180,6 +190,73 @@ class Display {
   private:
     xcb_connection_t* m_connection = nullptr;
     xcb_window_t m_root = 0;
+};
+
+// Another program on the display: a plain window of a connection of its own, which names no
+// process. It also watches what is asked of the window manager.
+class OtherProgram {
+  public:
+    OtherProgram() : m_connection(xcb_connect(nullptr, nullptr)) {
+        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+    }
+    ~OtherProgram() { xcb_disconnect(m_connection); }
+    bool Connected() const { return xcb_connection_has_error(m_connection) == 0; }
+
+    uint32_t NewWindow(const char* title) {
+        const xcb_window_t window = xcb_generate_id(m_connection);
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+        const uint32_t background = screen->white_pixel;
+        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, window, m_root, 40, 40, 320, 200, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL,
+                          &background);
+        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME,
+                            XCB_ATOM_STRING, 8, static_cast<uint32_t>(std::strlen(title)), title);
+        // It takes the keyboard when it is given (WM_HINTS: the input hint set).
+        const uint32_t hints[9] = {1, 1};
+        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_HINTS,
+                            XCB_ATOM_WM_HINTS, 32, 9, hints);
+        xcb_map_window(m_connection, window);
+        xcb_flush(m_connection);
+        return window;
+    }
+    // Unmaps or maps any window, as its program would: the window manager lets go of it or
+    // takes it on.
+    void Unmap(uint32_t window) {
+        xcb_unmap_window(m_connection, window);
+        xcb_flush(m_connection);
+    }
+    void Map(uint32_t window) {
+        xcb_map_window(m_connection, window);
+        xcb_flush(m_connection);
+    }
+    void Destroy(uint32_t window) {
+        xcb_destroy_window(m_connection, window);
+        xcb_flush(m_connection);
+    }
+    // From now on the requests sent to the root are seen here.
+    void WatchRoot() {
+        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(m_connection);
+    }
+    // True once a request of type `type` about `window` came, with `second` as its second value.
+    bool SawRequest(uint32_t window, xcb_atom_t type, uint32_t second) {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
+            if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
+                const auto* message = reinterpret_cast<xcb_client_message_event_t*>(event);
+                if (message->window == window && message->type == type &&
+                    message->data.data32[1] == second)
+                    m_seen = true;
+            }
+            std::free(event);
+        }
+        return m_seen;
+    }
+
+  private:
+    xcb_connection_t* m_connection;
+    xcb_window_t m_root = 0;
+    bool m_seen = false;
 };
 
 class DynamicDownloadOnDisplayTest : public ormidon::testing::WindowTest {
@@ -211,7 +288,8 @@ class DynamicDownloadOnDisplayTest : public ormidon::testing::WindowTest {
         ormidon::SetMessageBoxSink(nullptr);
     }
 
-    // Starts Tamburo on the download's file as the Network Backup page does; its window.
+    // Starts Tamburo on the download's file as the Network Backup page does; its window, once
+    // the window manager lists it.
     // The wait for its HELLO runs on the test clock: a player still not there after the
     // real bound gets the wait's whole bound, so the test fails instead of hanging.
     uint32_t StartPlayer() {
@@ -224,7 +302,12 @@ class DynamicDownloadOnDisplayTest : public ormidon::testing::WindowTest {
         returned = true;
         guard.join();
         EXPECT_TRUE(boxes.Ids().empty()) << "the player did not start";
-        return static_cast<uint32_t>(BackupPlayerLink().h_BackupPlayerWnd.load());
+        const auto player = static_cast<uint32_t>(BackupPlayerLink().h_BackupPlayerWnd.load());
+        // Its HELLO may come before the window manager lists its window.
+        if (player != 0 && ormidon::WindowManagerRuns()) {
+            EXPECT_TRUE(WaitFor([&] { return display.Managed(player); }));
+        }
+        return player;
     }
     // Lets `bytes` more of the reply go and waits until the window reported them.
     void LetGo(uint64_t bytes, CDownloadProgressDlg& window) {
@@ -254,6 +337,22 @@ class DynamicDownloadOnDisplayTest : public ormidon::testing::WindowTest {
         sheetWindow = static_cast<uint32_t>(sheet->winId());
         ASSERT_TRUE(WaitFor([&] { return display.Managed(sheetWindow); }));
     }
+    // The download window of a new download into `name` in the test folder, shown as the
+    // page's exec() shows it; the reply waits for the test's steps.
+    std::unique_ptr<CDownloadProgressDlg> OpenDownload(const char* name) {
+        job.file = folder.path() / name;
+        allowed = 0;
+        auto window = std::make_unique<CDownloadProgressDlg>(page, job, false);
+        window->setWindowModality(Qt::ApplicationModal);
+        EXPECT_TRUE(window->OnInitDialog());
+        window->show();
+        return window;
+    }
+    // Lets the rest of the download go and waits for its end.
+    void Finish(CDownloadProgressDlg& window) {
+        allowed = UINT64_MAX;
+        ASSERT_TRUE(WaitFor([&] { return window.LastStatus() == kBackupFinished; }));
+    }
     // No window of the program, nor the player's, is kept above other windows.
     void ExpectNothingAbove(std::initializer_list<uint32_t> windows) {
         for (uint32_t window : windows)
@@ -282,17 +381,15 @@ TEST_F(DynamicDownloadOnDisplayTest, WithAWindowManagerAClickOnThePlayerBringsIt
     ASSERT_NO_FATAL_FAILURE(ShowSheet());
     const uint32_t player = StartPlayer();
     ASSERT_NE(player, 0u);
-    // Its HELLO comes as soon as its window is made; the window is kept above it once the
-    // window manager lists it.
-    ASSERT_TRUE(WaitFor([&] { return display.Managed(player); }));
 
     CDownloadProgressDlg window(page, job, false);
     window.setWindowModality(Qt::ApplicationModal);  // as the page's exec() shows it
     ASSERT_TRUE(window.OnInitDialog());
     window.show();
     const auto self = static_cast<uint32_t>(window.winId());
-    // It opens with the keyboard, kept above the player's window only, beside it.
-    ASSERT_TRUE(WaitFor([&] { return display.Active() == self; }));
+    // It opens with the keyboard, kept above the player's window only, beside it. Once the
+    // program saw it get the keyboard, its own request for it has gone out.
+    ASSERT_TRUE(WaitFor([&] { return display.Active() == self && window.isActiveWindow(); }));
     EXPECT_EQ(display.TransientFor(self), player);
     EXPECT_TRUE(WaitFor([&] { return !display.HasState(self, "_NET_WM_STATE_MODAL"); }));
     const auto playerFrame = ormidon::FrameOfWindow(player, 1);
@@ -350,7 +447,6 @@ TEST_F(DynamicDownloadOnDisplayTest, WithAWindowManagerAPlayerThatGoesLeavesTheW
     ASSERT_NO_FATAL_FAILURE(ShowSheet());
     const uint32_t player = StartPlayer();
     ASSERT_NE(player, 0u);
-    ASSERT_TRUE(WaitFor([&] { return display.Managed(player); }));
     CDownloadProgressDlg window(page, job, false);
     window.setWindowModality(Qt::ApplicationModal);
     ASSERT_TRUE(window.OnInitDialog());
@@ -369,6 +465,250 @@ TEST_F(DynamicDownloadOnDisplayTest, WithAWindowManagerAPlayerThatGoesLeavesTheW
     EXPECT_TRUE(WaitFor([&] { return Display::Above(display.Stacking(), self, sheetWindow); }));
 }
 
+TEST_F(DynamicDownloadOnDisplayTest, WithAWindowManagerAnOpenPlayerComesInFrontAtStart) {
+    ASSERT_TRUE(ormidon::WindowManagerRuns()) << "the display has no window manager";
+    ASSERT_NO_FATAL_FAILURE(ShowSheet());
+    const uint32_t player = StartPlayer();
+    ASSERT_NE(player, 0u);
+    // The user went back to the sheet: the open player is behind it.
+    display.ActivateAsUser(sheetWindow);
+    ASSERT_TRUE(WaitFor([&] {
+        return display.Active() == sheetWindow &&
+               Display::Above(display.Stacking(), sheetWindow, player);
+    }));
+
+    // The next Start, as the page makes it: the open player gets the new file's path, and
+    // the download window opens with the keyboard, the player in front of the sheet just
+    // under it.
+    job.file = folder.path() / "CH01_0002.dvr";
+    ASSERT_TRUE(ChooseBackupPlayer(true, job.file.string(), 0));
+    ASSERT_EQ(BackupPlayerLink().h_BackupPlayerWnd.load(), player);
+    const auto window = OpenDownload("CH01_0002.dvr");
+    const auto self = static_cast<uint32_t>(window->winId());
+    ASSERT_TRUE(WaitFor([&] {
+        const auto order = display.Stacking();
+        return display.Active() == self && Display::Above(order, player, sheetWindow) &&
+               Display::Above(order, self, player);
+    }));
+    WaitForTheWindowManager();
+    EXPECT_NE(display.Active(), player);
+    EXPECT_EQ(display.TransientFor(self), player);
+    ExpectNothingAbove({sheetWindow, self, player});
+    // Painted now: the grab reads the screen.
+    window->repaint();
+    ormidon::testing::SaveScreenshot(window->screen()->grabWindow(0).toImage(),
+                                     "dynamic-download-open-player-in-front");
+    Finish(*window);
+}
+
+TEST_F(DynamicDownloadOnDisplayTest, WithAWindowManagerTheEndTakesTheKeyboardOnlyFromThisProgram) {
+    ASSERT_TRUE(ormidon::WindowManagerRuns()) << "the display has no window manager";
+    ASSERT_NO_FATAL_FAILURE(ShowSheet());
+    OtherProgram other;
+    ASSERT_TRUE(other.Connected());
+    const uint32_t editor = other.NewWindow("Editor");
+    ASSERT_TRUE(WaitFor([&] { return display.Managed(editor); }));
+
+    // Who has the keyboard when the download ends, and whether the window takes it.
+    const struct {
+        const char* name;
+        uint32_t holder;
+        bool taken;
+    } cases[] = {{"the sheet", sheetWindow, true}, {"another program", editor, false}};
+    int index = 0;
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        const std::string name = "end-" + std::to_string(++index) + ".dvr";
+        job.file = folder.path() / name;
+        allowed = 0;
+        // Not modal here: a click on the sheet gives the sheet the keyboard.
+        const auto window = std::make_unique<CDownloadProgressDlg>(page, job, false);
+        ASSERT_TRUE(window->OnInitDialog());
+        window->show();
+        const auto self = static_cast<uint32_t>(window->winId());
+        ASSERT_TRUE(WaitFor([&] { return display.Active() == self && window->isActiveWindow(); }));
+        display.ActivateAsUser(test.holder);
+        // Once the program saw the window lose the keyboard (Qt's own view follows later).
+        ASSERT_TRUE(WaitFor([&] {
+            return display.Active() == test.holder && QApplication::activeWindow() != window.get();
+        }));
+
+        ASSERT_NO_FATAL_FAILURE(Finish(*window));
+        if (test.taken) {
+            EXPECT_TRUE(WaitFor([&] { return display.Active() == self; }));
+        } else {
+            EXPECT_TRUE(
+                WaitFor([&] { return display.HasState(self, "_NET_WM_STATE_DEMANDS_ATTENTION"); }));
+            WaitForTheWindowManager();
+            EXPECT_EQ(display.Active(), editor);
+            // Painted now: the grab reads the screen.
+            window->repaint();
+            ormidon::testing::SaveScreenshot(window->screen()->grabWindow(0).toImage(),
+                                             "dynamic-download-end-asks-for-attention");
+        }
+    }
+}
+
+TEST_F(DynamicDownloadOnDisplayTest, WithAWindowManagerAPlayerListedLateIsTiedAtAReport) {
+    ASSERT_TRUE(ormidon::WindowManagerRuns()) << "the display has no window manager";
+    ASSERT_NO_FATAL_FAILURE(ShowSheet());
+    const uint32_t player = StartPlayer();
+    ASSERT_NE(player, 0u);
+    // The player said HELLO, but the window manager does not list its window yet.
+    OtherProgram other;
+    ASSERT_TRUE(other.Connected());
+    other.Unmap(player);
+    ASSERT_TRUE(WaitFor([&] { return !display.Managed(player); }));
+
+    const auto window = OpenDownload("CH01_0001.dvr");
+    const auto self = static_cast<uint32_t>(window->winId());
+    ASSERT_TRUE(WaitFor([&] { return display.Managed(self); }));
+    WaitForTheWindowManager();
+    EXPECT_EQ(display.TransientFor(self), sheetWindow);
+    const auto shownAt = ormidon::FrameOfWindow(self, 1);
+    ASSERT_TRUE(shownAt);
+
+    // Once it is listed, the next report ties the window to it, where the window is.
+    other.Map(player);
+    ASSERT_TRUE(WaitFor([&] { return display.Managed(player); }));
+    ASSERT_NO_FATAL_FAILURE(LetGo(256 * 1024, *window));
+    EXPECT_EQ(display.TransientFor(self), player);
+    WaitForTheWindowManager();
+    const auto tiedAt = ormidon::FrameOfWindow(self, 1);
+    ASSERT_TRUE(tiedAt);
+    EXPECT_EQ(tiedAt->frame, shownAt->frame);
+    // The end lets go of it.
+    Finish(*window);
+    EXPECT_EQ(display.TransientFor(self), sheetWindow);
+}
+
+TEST_F(DynamicDownloadOnDisplayTest, WithAWindowManagerTheTieEndsWhenThePlayersWindowGoes) {
+    ASSERT_TRUE(ormidon::WindowManagerRuns()) << "the display has no window manager";
+    ASSERT_NO_FATAL_FAILURE(ShowSheet());
+    const uint32_t player = StartPlayer();
+    ASSERT_NE(player, 0u);
+    const auto window = OpenDownload("CH01_0001.dvr");
+    const auto self = static_cast<uint32_t>(window->winId());
+    ASSERT_TRUE(WaitFor([&] { return display.TransientFor(self) == player; }));
+
+    // The player's window goes while the player keeps its link: X may give its id to
+    // another program's window, so the next report gives the window back to the sheet.
+    OtherProgram other;
+    ASSERT_TRUE(other.Connected());
+    other.Destroy(player);
+    ASSERT_TRUE(WaitFor([&] { return !display.Managed(player); }));
+    ASSERT_NO_FATAL_FAILURE(LetGo(256 * 1024, *window));
+    EXPECT_TRUE(BackupPlayerLink().PlayerConnected());
+    EXPECT_EQ(display.TransientFor(self), sheetWindow);
+    Finish(*window);
+}
+
+TEST_F(DynamicDownloadOnDisplayTest, WithAWindowManagerOnlyThePlayersOwnWindowIsTied) {
+    ASSERT_TRUE(ormidon::WindowManagerRuns()) << "the display has no window manager";
+    ASSERT_NO_FATAL_FAILURE(ShowSheet());
+    const uint32_t player = StartPlayer();
+    ASSERT_NE(player, 0u);
+    OtherProgram other;
+    ASSERT_TRUE(other.Connected());
+    const uint32_t foreign = other.NewWindow("Another program");
+    ASSERT_TRUE(WaitFor([&] { return display.Managed(foreign); }));
+    const uint32_t gone = other.NewWindow("Gone");
+    ASSERT_TRUE(WaitFor([&] { return display.Managed(gone); }));
+    other.Destroy(gone);
+    ASSERT_TRUE(WaitFor([&] { return !display.Managed(gone); }));
+
+    // The id the player said HELLO with, and whether the window is kept above it; else it
+    // stays the sheet's, as Qt made it.
+    const struct {
+        const char* name;
+        uint64_t id;
+        bool tied;
+    } cases[] = {
+        {"the player's window", player, true},
+        {"the program's own sheet", sheetWindow, false},
+        {"another program's window", foreign, false},
+        {"the root", display.Root(), false},
+        {"a destroyed window", gone, false},
+        {"no window", 0, false},
+        {"an id above 32 bits", (uint64_t{1} << 32) | player, false},
+    };
+    int index = 0;
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        BackupPlayerLink().h_BackupPlayerWnd = test.id;
+        const std::string name = "tie-" + std::to_string(++index) + ".dvr";
+        const auto window = OpenDownload(name.c_str());
+        const auto self = static_cast<uint32_t>(window->winId());
+        // At the show and at each report.
+        ASSERT_NO_FATAL_FAILURE(LetGo(256 * 1024, *window));
+        WaitForTheWindowManager();
+        EXPECT_EQ(display.TransientFor(self), test.tied ? player : sheetWindow);
+        BackupPlayerLink().h_BackupPlayerWnd = player;
+        ASSERT_NO_FATAL_FAILURE(Finish(*window));
+    }
+}
+
+TEST_F(DynamicDownloadOnDisplayTest, WithoutAWindowManagerAMappedWindowsStateIsOnlyAskedFor) {
+    ASSERT_FALSE(ormidon::WindowManagerRuns()) << "the display has a window manager";
+    OtherProgram other;
+    ASSERT_TRUE(other.Connected());
+    const uint32_t owner = other.NewWindow("Owner");
+    other.WatchRoot();
+    QWidget window;
+    window.setWindowModality(Qt::ApplicationModal);
+    window.show();
+    const auto self = static_cast<uint32_t>(window.winId());
+    ASSERT_TRUE(WaitFor(
+        [&] { return display.Viewable(self) && display.HasState(self, "_NET_WM_STATE_MODAL"); }));
+    const uint32_t before = display.TransientFor(self);
+
+    // The state of a mapped window is the window manager's: the tie only asks for it.
+    ormidon::WindowTie tie;
+    ASSERT_TRUE(tie.Tie(&window, owner));
+    EXPECT_EQ(display.TransientFor(self), owner);
+    EXPECT_TRUE(WaitFor([&] {
+        return other.SawRequest(self, display.Atom("_NET_WM_STATE"),
+                                display.Atom("_NET_WM_STATE_MODAL"));
+    }));
+    EXPECT_TRUE(display.HasState(self, "_NET_WM_STATE_MODAL"));
+    tie.Release();
+    EXPECT_EQ(display.TransientFor(self), before);
+}
+
+TEST_F(DynamicDownloadOnDisplayTest, WithoutAWindowManagerTheKeyboardIsWhereTheFocusIs) {
+    ASSERT_FALSE(ormidon::WindowManagerRuns()) << "the display has a window manager";
+    OtherProgram other;
+    ASSERT_TRUE(other.Connected());
+    const uint32_t editor = other.NewWindow("Editor");
+    QWidget window;
+    auto* field = new QWidget(&window);
+    field->setAttribute(Qt::WA_NativeWindow);  // a window of its own inside the top-level
+    window.show();
+    const auto self = static_cast<uint32_t>(window.winId());
+    const auto inner = static_cast<uint32_t>(field->winId());
+    ASSERT_TRUE(WaitFor([&] { return display.Viewable(editor) && display.Viewable(inner); }));
+
+    // Where the focus is, and the top-level window and the process it is taken for.
+    const struct {
+        const char* name;
+        uint32_t focus;
+        uint64_t window;
+        int64_t pid;
+    } cases[] = {
+        {"another program's window", editor, editor, 0},
+        {"a window inside this program's", inner, self, ::getpid()},
+        {"nowhere", XCB_NONE, 0, 0},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        display.Focus(test.focus);
+        const std::optional<ormidon::KeyboardHolder> holder = ormidon::KeyboardHolderNow();
+        ASSERT_TRUE(holder);
+        EXPECT_EQ(holder->window, test.window);
+        EXPECT_EQ(holder->pid, test.pid);
+    }
+}
+
 TEST_F(DynamicDownloadOnDisplayTest, WithoutAWindowManagerTheReportsBringTheWindowBack) {
     ASSERT_FALSE(ormidon::WindowManagerRuns()) << "the display has a window manager";
     const uint32_t player = StartPlayer();
@@ -382,7 +722,8 @@ TEST_F(DynamicDownloadOnDisplayTest, WithoutAWindowManagerTheReportsBringTheWind
     const auto self = static_cast<uint32_t>(window.winId());
     // It opens above the player with the keyboard.
     ASSERT_TRUE(WaitFor([&] {
-        return display.Focus() == self && Display::Above(display.TopLevels(), self, player);
+        return display.Focus() == self && window.isActiveWindow() &&
+               Display::Above(display.TopLevels(), self, player);
     }));
 
     // A window of the player comes over it with the keyboard; the next report brings the
