@@ -85,30 +85,29 @@ exec "$work/build/bin/ormidon" "$@"
 EOF
 chmod +x "$work/program"
 
-# The demo's command as a user without a display runs it, with an empty HOME; the
-# arguments go before bash (variables, a command that runs it).
-demo_command() {
-  env -u DISPLAY -u WAYLAND_DISPLAY -u XAUTHORITY -u QT_QPA_PLATFORM -u XDG_RUNTIME_DIR \
-    -u XDG_CONFIG_HOME -u XDG_CACHE_HOME -u XDG_DATA_HOME -u XDG_STATE_HOME HOME="$home" \
-    ORMIDON_DEMO_BUILT="$built" ORMIDON_DEMO_PROGRAM="$work/program" \
-    "$@" bash "$source_dir/scripts/demo"
-}
+# The demo's environment as a user without a display has it, with an empty HOME.
+readonly demo_environment=(env -u DISPLAY -u WAYLAND_DISPLAY -u XAUTHORITY -u QT_QPA_PLATFORM
+  -u XDG_RUNTIME_DIR -u XDG_CONFIG_HOME -u XDG_CACHE_HOME -u XDG_DATA_HOME -u XDG_STATE_HOME
+  HOME="$home" ORMIDON_DEMO_BUILT="$built" ORMIDON_DEMO_PROGRAM="$work/program")
 
-# Starts the demo in the background; the arguments go to demo_command.
+# Starts the demo in the background; the arguments go before bash (variables of its
+# environment).
 start_demo() {
   rm -f "$work/program.pid" "$work/tamburo.pid"
   # One simple command, so that its process id is the script's.
-  demo_command "$@" >"$out" 2>&1 &
+  "${demo_environment[@]}" "$@" bash "$source_dir/scripts/demo" >"$out" 2>&1 &
   demo=$!
 }
 
 # Runs the demo with Setting.ini unreadable and expects it to stop at once, saying why
 # ($1) and that the program's default address is not on this computer, with status 1,
-# nothing started and nothing written. The other arguments go to demo_command.
+# nothing started and nothing written. The other arguments go before bash (a command that
+# runs it).
 expect_refused() {
   local why=$1 status=0 left
   shift
-  demo_command "$@" >"$out" 2>&1 </dev/null || status=$?
+  "${demo_environment[@]}" "$@" bash "$source_dir/scripts/demo" >"$out" 2>&1 </dev/null ||
+    status=$?
   [ "$status" = 1 ] || fail "Setting.ini unreadable ($why): the demo ended with $status, not 1"
   grep -qF "$built/bin/Setting.ini cannot be read ($why)" "$out" ||
     fail "the demo does not say that Setting.ini cannot be read ($why)"
