@@ -158,7 +158,7 @@ end_demo_and_check() {
   [ -z "$written" ] || fail "written under HOME: $written"
   # Another display's server may take the number at once: only this server's are looked for.
   if [ -n "$server" ]; then
-    [ "$(tr -d ' \n' <"/tmp/.X$n-lock" 2>/dev/null)" != "$server" ] ||
+    [ "$(tr -d ' \n' 2>/dev/null <"/tmp/.X$n-lock")" != "$server" ] ||
       fail "/tmp/.X$n-lock of the server is left"
     if [ -S "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
       fail "/tmp/.X11-unix/X$n is left"
