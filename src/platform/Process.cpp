@@ -1,6 +1,7 @@
 #include "platform/Process.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,6 +26,23 @@ constexpr int32_t kReportError = 2;
 void WriteReport(int fd, int32_t kind, int32_t value) {
     const Report report{kind, value};
     [[maybe_unused]] ssize_t written = ::write(fd, &report, sizeof report);
+}
+
+// The signals that this process may handle itself (its orderly close).
+constexpr int kHandledSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+// In a child right after fork, with the signals blocked: a handler of this process would
+// act on its behalf there (its pipe is inherited), so each handled signal gets its default
+// action, as exec would give it; an ignored one stays ignored. Async-signal-safe.
+void ResetHandledSignals() {
+    for (const int signalNumber : kHandledSignals) {
+        struct sigaction now {};
+        if (::sigaction(signalNumber, nullptr, &now) != 0 || now.sa_handler == SIG_IGN) continue;
+        struct sigaction standard {};
+        standard.sa_handler = SIG_DFL;
+        sigemptyset(&standard.sa_mask);
+        ::sigaction(signalNumber, &standard, nullptr);
+    }
 }
 
 }  // namespace
@@ -69,7 +87,21 @@ bool StartDetachedProgram(const std::filesystem::path& program,
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0) return false;
 
+    // Until the child has given up this process's signal handlers, the signals wait: one
+    // that reaches it in between ends it rather than closing this process. This thread's
+    // mask comes back in the parent and, before exec, in the child.
+    sigset_t handled;
+    sigset_t previousMask;
+    sigemptyset(&handled);
+    for (const int signalNumber : kHandledSignals) sigaddset(&handled, signalNumber);
+    if (::pthread_sigmask(SIG_BLOCK, &handled, &previousMask) != 0) {
+        ::close(report[0]);
+        ::close(report[1]);
+        return false;
+    }
     const pid_t child = ::fork();
+    if (child == 0) ResetHandledSignals();
+    ::pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
     if (child < 0) {
         ::close(report[0]);
         ::close(report[1]);

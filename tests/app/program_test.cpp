@@ -11,6 +11,8 @@
 #include <sys/wait.h>
 
 #include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QTimer>
 #include <atomic>
@@ -26,6 +28,7 @@
 
 #include "../backup/EndlessDiscBackend.h"
 #include "../support/ChildProgram.h"
+#include "../support/DefaultTerminationSignals.h"
 #include "../support/EngineHarness.h"
 #include "../support/ProgramDriver.h"
 #include "../support/RecorderRequests.h"
@@ -90,6 +93,9 @@ class ProgramTest : public ormidon::testing::WindowTest {
     void WriteSettingsThatRecord();
     void ExpectRecordingWholeAndSettingsSaved();
 
+    // However the test run was started, the program and its children meet the three
+    // signals at their default action, so it handles them.
+    DefaultTerminationSignals defaultSignals;
     TempFolder programFolder;
     sim::SimulatedRecorder device{sim::RecorderSetup{{}, {{"viewer", "secret", 30}}}};
 };
@@ -228,6 +234,11 @@ TEST_F(ProgramTest, ExitUnderADriveThatDoesNotAnswerEndsTheProcessOnceAllIsSaved
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
         ended - std::chrono::steady_clock::time_point(began));
     EXPECT_GE(took.count(), kDiscWritingExitBoundMs);
+    // And then at once: the half second that stopped work gets more and the rest of the
+    // shut-down (the recording finished, the trace written) take well under a second more.
+    // The margin is for a busy machine; a shut-down that waited for the drive again would
+    // run to the child's limit.
+    EXPECT_LT(took.count(), kDiscWritingExitBoundMs + 500 + 3000);
     // The trace file says why the program ended so.
     EXPECT_NE(ReadFile(programFolder / "trace.log").find(std::string(kDiscWorkLeftTrace) + "\r\n"),
               std::string::npos);
@@ -306,8 +317,20 @@ TEST_F(ProgramTest, ASignalAtTheLoginWindowLeavesItAsItsCancelDoes) {
         ASSERT_TRUE(closeOnSignals.Installed());
         bool opened = false;
         bool raised = false;
+        bool gaveUp = false;
+        QElapsedTimer elapsed;
+        elapsed.start();
         QTimer watch;
         QObject::connect(&watch, &QTimer::timeout, [&] {
+            // A close that never comes fails the case, and the windows are left as an
+            // operator would leave them, the one on top first, so the program ends.
+            if (elapsed.elapsed() > 60000) {
+                if (!gaveUp) ADD_FAILURE() << "the windows were still up after 60 s";
+                gaveUp = true;
+                if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                    dialog->reject();
+                return;
+            }
             if (raised) return;
             LoginDialog* login = nullptr;
             for (QWidget* widget : QApplication::topLevelWidgets()) {

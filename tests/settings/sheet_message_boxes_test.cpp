@@ -1,8 +1,8 @@
 // The message boxes that the settings sheet's pages raise belong to the sheet's window: they
 // open over it, and the keyboard goes back to it when they close. The main window stands
 // beside the sheet, runs modally and holds the keyboard, as it does in the program, so a box
-// that went by the modal window or by the keyboard would land on i A box raised while a
-// dialog of a page runs over the sheet belongs to that dialog.
+// that went by the modal window or by the keyboard would land on it instead. A box raised
+// while a dialog of a page runs over the sheet belongs to that dialog.
 #include <gtest/gtest.h>
 
 #include <QLineEdit>

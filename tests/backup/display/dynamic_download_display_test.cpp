@@ -9,7 +9,9 @@
 // The window takes the keyboard when it opens, and at the end when the keyboard is with this
 // program or its player; another program keeps it, and the window asks for attention.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -23,6 +25,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -35,6 +38,7 @@
 #include "../BackupJobOnDevice.h"
 #include "backup/BackupPlayerHandOff.h"
 #include "backup/CDownloadProgressDlg.h"
+#include "backup/DiscLayer.h"
 #include "core/ServerAddress.h"
 #include "core/SessionCookie.h"
 #include "platform/Paths.h"
@@ -275,13 +279,26 @@ class DynamicDownloadOnDisplayTest : public ormidon::testing::WindowTest {
     }
     void TearDown() override {
         allowed = UINT64_MAX;
-        // The player this test started ends with it.
+        // The player this test started ends with it. A player that went may have left its
+        // process id to another process: the signals go through a descriptor of the process
+        // that has the id now, and only while that is the player.
         const pid_t player = static_cast<pid_t>(BackupPlayerLink().dw_BackupPlayerProcessId.load());
         ForgetBackupPlayer();
-        if (player > 0 && ::kill(player, SIGTERM) == 0 &&
-            !WaitUntil([&] { return ::kill(player, 0) != 0; }, 5000)) {
-            ::kill(player, SIGKILL);
+        const int process =
+            player > 0 ? static_cast<int>(::syscall(SYS_pidfd_open, player, 0)) : -1;
+        std::error_code error;
+        if (process >= 0 &&
+            std::filesystem::equivalent("/proc/" + std::to_string(player) + "/exe",
+                                        std::filesystem::path(ORMIDON_PLAYER_FOLDER) / "Tamburo",
+                                        error) &&
+            ::syscall(SYS_pidfd_send_signal, process, SIGTERM, nullptr, 0) == 0) {
+            pollfd ended{process, POLLIN, 0};
+            if (::poll(&ended, 1, 5000) != 1)
+                ::syscall(SYS_pidfd_send_signal, process, SIGKILL, nullptr, 0);
         }
+        if (process >= 0) ::close(process);
+        // Kept workers wait in their sockets on this test's clock: they end before it goes.
+        EXPECT_TRUE(WaitUntil([] { return KeptDiscWork() == 0; }, kDisplayBoundMs));
         device.Backup().SetScript({});
         ClearSessionCookie();
         ormidon::SetProgramFolderForTesting({});

@@ -1,16 +1,24 @@
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <signal.h>
 
+#include <atomic>
 #include <thread>
 #include <vector>
 
+#include "../../support/DefaultTerminationSignals.h"
+#include "platform/Process.h"
 #include "platform/window/TerminationSignals.h"
 #include "platform/window/testing/WindowTesting.h"
 
 namespace ormidon {
 namespace {
 
-using TerminationSignalsTest = testing::WindowTest;
+class TerminationSignalsTest : public testing::WindowTest {
+  protected:
+    // However the test run was started, the three signals start from their default here.
+    test::DefaultTerminationSignals defaultSignals;
+};
 
 // The disposition a signal has now.
 void (*HandlerOf(int signalNumber))(int) {
@@ -71,6 +79,34 @@ TEST_F(TerminationSignalsTest, ASignalStartedIgnoredStaysIgnored) {
     }
     EXPECT_EQ(HandlerOf(SIGHUP), SIG_IGN);
     ::sigaction(SIGHUP, &before, nullptr);
+}
+
+// Set while a test has SIGTERM reach every child of this process right after its fork.
+std::atomic<bool> g_signalAfterFork{false};
+extern "C" void SignalAfterFork() {
+    if (g_signalAfterFork.load()) ::raise(SIGTERM);
+}
+
+// A signal that reaches a program's start between fork and exec is the child's: it never
+// runs this process's handler there, which would close this process through the inherited
+// pipe.
+TEST_F(TerminationSignalsTest, ASignalThatReachesAStartingChildNeverClosesThisProcess) {
+    static const bool registered = ::pthread_atfork(nullptr, nullptr, SignalAfterFork) == 0;
+    ASSERT_TRUE(registered);
+    std::vector<int> seen;
+    TerminationSignals handled([&](int signalNumber) { seen.push_back(signalNumber); });
+    ASSERT_TRUE(handled.Installed());
+
+    g_signalAfterFork = true;
+    const bool started = StartDetachedProgram("/bin/true", {});
+    g_signalAfterFork = false;
+    // The signal ended the child, so nothing was started.
+    EXPECT_FALSE(started);
+    // One of this process's own, after whatever the child could have written.
+    ::raise(SIGHUP);
+    ASSERT_TRUE(testing::ProcessEventsUntil([&] { return !seen.empty(); }));
+    testing::ProcessEventsFor(10);
+    EXPECT_EQ(seen, std::vector<int>{SIGHUP});
 }
 
 }  // namespace
