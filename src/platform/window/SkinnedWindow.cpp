@@ -9,14 +9,16 @@
 #include <QWidget>
 #include <QWindow>
 
+#include "platform/window/WindowManagerMove.h"
+
 namespace ormidon {
 namespace {
 
 // Moves the window with the pointer once the left button, pressed on its body, is held
 // while the pointer goes past the platform's drag distance. A press and release short of
 // that stays a click, which the window and its children handle as usual. Past it, the
-// platform's own move is asked for first (it also works where the window manager places
-// windows); where the platform has none, the window follows the pointer until the release.
+// window manager's move is asked for first (it also works where the window manager places
+// windows); where there is none, the window follows the pointer until the release.
 //
 // The press is seen on the window (where a child left it). The moves and the release go to
 // the widget that took the press, which may keep them to itself, so they are watched on the
@@ -40,8 +42,7 @@ class BodyDragFilter : public QObject {
                 Moved(*static_cast<QMouseEvent*>(event));
                 break;
             case QEvent::MouseButtonRelease:
-                if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
-                    state_ = State::Idle;
+                Released(*static_cast<QMouseEvent*>(event));
                 break;
             default:
                 break;
@@ -50,7 +51,7 @@ class BodyDragFilter : public QObject {
     }
 
   private:
-    enum class State { Idle, Pressed, Following };
+    enum class State { Idle, Pressed, WindowManagerMoves, Following };
 
     void Pressed(const QMouseEvent& mouse) {
         if (mouse.button() != Qt::LeftButton) return;
@@ -67,7 +68,7 @@ class BodyDragFilter : public QObject {
     }
 
     void Moved(const QMouseEvent& mouse) {
-        if (state_ == State::Idle) return;
+        if (state_ == State::Idle || state_ == State::WindowManagerMoves) return;
         // The button went up where this window did not see it.
         if (!(mouse.buttons() & Qt::LeftButton)) {
             state_ = State::Idle;
@@ -78,14 +79,23 @@ class BodyDragFilter : public QObject {
             if ((at - pressAt_).manhattanLength() <
                 QGuiApplication::styleHints()->startDragDistance())
                 return;
-            if (handle_ != nullptr && handle_->startSystemMove()) {
-                // The window manager has the pointer until the release.
-                state_ = State::Idle;
+            // The window manager moves the window from where the button went down, so the
+            // point pressed stays under the pointer. It has the pointer until the release.
+            if (StartWindowManagerMove(handle_, pressAt_)) {
+                state_ = State::WindowManagerMoves;
                 return;
             }
             state_ = State::Following;
         }
-        window_->move(at - grabOffset_);
+        if (state_ == State::Following) window_->move(at - grabOffset_);
+    }
+
+    // The release came here: the window manager did not have the pointer yet, and its move
+    // would go on with no button held.
+    void Released(const QMouseEvent& mouse) {
+        if (mouse.button() != Qt::LeftButton) return;
+        if (state_ == State::WindowManagerMoves) CancelWindowManagerMove(handle_);
+        state_ = State::Idle;
     }
 
     QWidget* window_;
