@@ -164,12 +164,17 @@ class BodyClickOnDisplayTest : public MainWindowTest {
     QPoint Global(QPoint local) const { return Origin() + local; }
 
     // Moves the pointer onto `local` of the window and waits until the window saw it there:
-    // nobody else has the pointer.
+    // nobody else has the pointer. A window manager lets go of the pointer a moment after a
+    // release: a move it took before then is made again.
     bool PointAt(QPoint local) {
-        display.MovePointer(Global(local));
-        return WaitFor([&] {
+        const auto seen = [&] {
             return app.dw_MouseX == static_cast<uint32_t>(local.x()) &&
                    app.dw_MouseY == static_cast<uint32_t>(local.y());
+        };
+        return WaitFor([&] {
+            display.MovePointer(Global(local) + QPoint(1, 0));
+            display.MovePointer(Global(local));
+            return WaitFor(seen, 100);
         });
     }
 
@@ -231,6 +236,21 @@ void BodyClickOnDisplayTest::ClicksStayClicksAndDragsMove() {
     EXPECT_EQ(test.Origin(), from + way);
     EXPECT_EQ(window.pos(), from + way);
     EXPECT_EQ(test.Commands(), 1u);
+
+    // A flick: press, a move past the drag distance and the release at once, which may come
+    // before the window manager takes the pointer. Either way the pointer is free after it,
+    // and the window follows it no more.
+    ASSERT_TRUE(test.PointAt(onBody));
+    const QPoint flickFrom = test.Origin();
+    test.display.Button(true);
+    test.display.MovePointer(flickFrom + onBody + QPoint(30, 20));
+    test.display.Button(false);
+    ASSERT_TRUE(test.PointAt(away));
+    const QPoint flickTo = test.Origin();
+    EXPECT_TRUE(flickTo == flickFrom || flickTo == flickFrom + QPoint(30, 20));
+    ASSERT_TRUE(test.PointAt(away + QPoint(40, 30)));
+    EXPECT_EQ(test.Origin(), flickTo);
+    ormidon::testing::SaveScreenshot(test.window.get(), "main-window-after-a-drag");
 }
 
 TEST_F(BodyClickOnDisplayTest, WithAWindowManagerClicksStayClicksAndDragsMove) {
