@@ -433,7 +433,7 @@ TEST_F(DownloadPageTest, EnterThatClosesTheFinishedWindowStartsNoNewDownloadBene
         device.Server().ClearLog();
         bool closedByEnter = false;
         DownloadFilePage::SetDownloadRunner([&](CDownloadProgressDlg& window) {
-            ormidon::testing::ProcessEventsUntil([&] { return window.Finished(); });
+            ormidon::testing::ProcessEventsUntil([&] { return window.LastStatus() >= 0; });
             auto* exit =
                 ormidon::FindControl<QPushButton>(&window, CDownloadProgressDlg::kIdCancel);
             exit->setFocus();
