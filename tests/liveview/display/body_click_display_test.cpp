@@ -10,6 +10,8 @@
 
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QPixmap>
+#include <QScreen>
 #include <QTest>
 #include <QWindow>
 #include <chrono>
@@ -250,7 +252,11 @@ void BodyClickOnDisplayTest::ClicksStayClicksAndDragsMove() {
     EXPECT_TRUE(flickTo == flickFrom || flickTo == flickFrom + QPoint(30, 20));
     ASSERT_TRUE(test.PointAt(away + QPoint(40, 30)));
     EXPECT_EQ(test.Origin(), flickTo);
-    ormidon::testing::SaveScreenshot(test.window.get(), "main-window-after-a-drag");
+    // The whole screen: where the window went.
+    ormidon::testing::SaveScreenshot(QGuiApplication::primaryScreen()->grabWindow(0).toImage(),
+                                     ormidon::WindowManagerRuns()
+                                         ? "main-window-dragged-with-a-window-manager"
+                                         : "main-window-dragged-without-a-window-manager");
 }
 
 TEST_F(BodyClickOnDisplayTest, WithAWindowManagerClicksStayClicksAndDragsMove) {
