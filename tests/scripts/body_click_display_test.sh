@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Clicks and drags on the main window, by XTest, on the display that scripts/demo makes on a
-# computer without one: the test program runs there with the window manager, and again once
+# Clicks and drags on the main window, and a held Enter that closes a window, by XTest, on the
+# display that scripts/demo makes on a computer without one: the test program runs there with the window manager, and again once
 # the window manager ended.
 #
 #   body_click_display_test.sh SOURCE_DIR TEST_PROGRAM PROGRAM_DIR

@@ -29,8 +29,17 @@ KeyPressGuard::KeyPressGuard(QObject* parent) : QObject(parent) {
 }
 
 bool KeyPressGuard::PressedIn(uint64_t key, const QWindow* window) const {
-    const auto pressed = m_pressedIn.find(key);
-    return pressed != m_pressedIn.end() && window != nullptr && pressed->second == window;
+    const auto held = m_held.find(key);
+    return held != m_held.end() && window != nullptr && held->second.window == window;
+}
+
+bool KeyPressGuard::Repeats(uint64_t key, const QKeyEvent& event) const {
+    if (event.isAutoRepeat()) return true;
+    // A display that repeats a held key as release and press of the same moment, where the
+    // pair did not arrive together, gives them without the repeat's mark.
+    const auto held = m_held.find(key);
+    return held != m_held.end() && held->second.released && event.timestamp() != 0 &&
+           event.timestamp() == held->second.releasedAt;
 }
 
 bool KeyPressGuard::eventFilter(QObject* watched, QEvent* event) {
@@ -38,10 +47,11 @@ bool KeyPressGuard::eventFilter(QObject* watched, QEvent* event) {
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride)
         return false;
     auto* key = static_cast<QKeyEvent*>(event);
+    const uint64_t id = KeyOf(*key);
     // A shortcut is tried before its key reaches the window: a repeat that the window would
     // not take must not trigger one either. Accepted, the override keeps the shortcut out.
     if (type == QEvent::ShortcutOverride) {
-        if (!key->isAutoRepeat() || PressedIn(KeyOf(*key), WindowOf(watched))) return false;
+        if (!Repeats(id, *key) || PressedIn(id, WindowOf(watched))) return false;
         key->accept();
         return true;
     }
@@ -49,13 +59,21 @@ bool KeyPressGuard::eventFilter(QObject* watched, QEvent* event) {
     // there to its widgets: it is judged there, once.
     auto* window = qobject_cast<QWindow*>(watched);
     if (window == nullptr || !event->spontaneous()) return false;
-    const uint64_t id = KeyOf(*key);
-    if (type == QEvent::KeyPress && !key->isAutoRepeat()) {
-        m_pressedIn[id] = window;
-        return false;
+    if (type == QEvent::KeyPress) {
+        if (!Repeats(id, *key)) {
+            m_held[id] = Held{window, false, 0};
+            return false;
+        }
+        m_held[id].released = false;
+        return !PressedIn(id, window);
     }
     const bool ours = PressedIn(id, window);
-    if (type == QEvent::KeyRelease && !key->isAutoRepeat()) m_pressedIn.erase(id);
+    if (!key->isAutoRepeat()) {
+        // Kept: a press of the same moment is the key's repeat, not a press of its own.
+        Held& held = m_held[id];
+        held.released = true;
+        held.releasedAt = key->timestamp();
+    }
     return !ours;
 }
 

@@ -6,7 +6,8 @@
 //
 // The guard watches the key events that the display hands to each top-level window and eats
 // an auto-repeat, and a release, of a key whose press went to another window (one that has
-// closed or lost the keyboard since) or to no window of this program.
+// closed or lost the keyboard since) or to no window of this program. Some displays repeat a
+// held key as a release and a press of the same moment: those count as its repeats.
 #include <QObject>
 #include <QPointer>
 #include <QWindow>
@@ -26,10 +27,17 @@ class KeyPressGuard : public QObject {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    // Which window each held key was pressed in.
-    std::map<uint64_t, QPointer<QWindow>> m_pressedIn;
+    // The window that each key's last press went to, and that press's release.
+    struct Held {
+        QPointer<QWindow> window;
+        bool released = false;
+        unsigned long releasedAt = 0;
+    };
+    std::map<uint64_t, Held> m_held;
 
     bool PressedIn(uint64_t key, const QWindow* window) const;
+    // True for an auto-repeat of the key, marked or not.
+    bool Repeats(uint64_t key, const QKeyEvent& event) const;
 };
 
 // Installs the guard on the running application (once).
