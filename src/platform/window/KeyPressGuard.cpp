@@ -36,10 +36,11 @@ bool KeyPressGuard::PressedIn(uint64_t key, const QWindow* window) const {
 bool KeyPressGuard::Repeats(uint64_t key, const QKeyEvent& event) const {
     if (event.isAutoRepeat()) return true;
     // A display that repeats a held key as release and press of the same moment, where the
-    // pair did not arrive together, gives them without the repeat's mark.
+    // pair did not arrive together, gives them without the repeat's mark. Only the display's
+    // own keys (those with a scan code) come so.
     const auto held = m_held.find(key);
-    return held != m_held.end() && held->second.released && event.timestamp() != 0 &&
-           event.timestamp() == held->second.releasedAt;
+    return held != m_held.end() && held->second.released && event.nativeScanCode() != 0 &&
+           event.timestamp() != 0 && event.timestamp() == held->second.releasedAt;
 }
 
 bool KeyPressGuard::eventFilter(QObject* watched, QEvent* event) {
