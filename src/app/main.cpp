@@ -7,6 +7,7 @@
 #include "app/Program.h"
 #include "core/StringTable.h"
 #include "net/DeviceSearchExchange.h"
+#include "platform/window/KeyPressGuard.h"
 #include "platform/window/QtMessageBoxSink.h"
 #include "platform/window/ScrollBarStyle.h"
 
@@ -14,6 +15,8 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ormidon"));
     QApplication::setStyle(new ormidon::ScrollBarStyle);
+    // A key press acts once, in the window that got it: not again when that window closed.
+    ormidon::InstallKeyPressGuard();
     // The demo points the device search at the simulated recorder's loopback responder.
     ApplyDeviceSearchEnvironment();
     ormidon::QtMessageBoxSink messageBoxes(

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 #include "../support/SettingsSheetHarness.h"
@@ -21,6 +22,7 @@
 #include "core/KernelMailbox.h"
 #include "core/StringTable.h"
 #include "platform/Thread.h"
+#include "platform/window/ControlId.h"
 #include "widgets/CDlgGetPath.h"
 
 namespace ormidon::test {
@@ -410,6 +412,59 @@ TEST_F(DownloadPageTest, CopyToCdWhileTheLastDiscIsStillWrittenSaysSoAndStartsNo
     AppDiscWriter().Cleanup();
     SetDiscBackendForTesting(nullptr);
     UnloadDiscLibrary();
+}
+
+// Enter, as the display delivers it, to the top-level window `window`: a press, or one of
+// a held key's auto-repeats, or its release.
+void SendEnter(QWidget* window, QEvent::Type type, bool autoRepeat) {
+    QTest::simulateEvent(window->windowHandle(), type == QEvent::KeyPress, Qt::Key_Return,
+                         Qt::NoModifier, QStringLiteral("\r"), autoRepeat);
+}
+
+// Enter on the finished download window's Exit closes it. Held down, its auto-repeats and its
+// release then reach the sheet beneath, where Start has the keyboard: they start nothing.
+TEST_F(DownloadPageTest, EnterThatClosesTheFinishedWindowStartsNoNewDownloadBeneath) {
+    OpenPage();
+    TypeSize("1");
+    sheet->show();
+    QPushButton* start = Button(DownloadFilePage::kIdStart);
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "held" : "pressed once");
+        device.Server().ClearLog();
+        bool closedByEnter = false;
+        DownloadFilePage::SetDownloadRunner([&](CDownloadProgressDlg& window) {
+            ormidon::testing::ProcessEventsUntil([&] { return window.LastStatus() >= 0; });
+            auto* exit =
+                ormidon::FindControl<QPushButton>(&window, CDownloadProgressDlg::kIdCancel);
+            exit->setFocus();
+            SendEnter(&window, QEvent::KeyPress, false);
+            closedByEnter = !window.isVisible();
+            ++downloads;
+            return window.result();
+        });
+        start->setFocus();  // as the mouse's click on Start leaves it
+        PressStart();
+        EXPECT_TRUE(closedByEnter);
+        for (int repeat = 0; held && repeat < 3; ++repeat) {
+            SendEnter(sheet.get(), QEvent::KeyRelease, true);
+            SendEnter(sheet.get(), QEvent::KeyPress, true);
+        }
+        SendEnter(sheet.get(), QEvent::KeyRelease, false);
+        ormidon::testing::ProcessEventsFor(20);
+        EXPECT_EQ(BackupQueries().size(), 1u);
+    }
+    EXPECT_EQ(downloads, 2);
+
+    // A press of its own on the sheet is Start's, as ever.
+    DownloadFilePage::SetDownloadRunner([&](CDownloadProgressDlg& window) {
+        ++downloads;
+        window.OnCancel();
+        return int(CDownloadProgressDlg::kResultClosed);
+    });
+    SendEnter(sheet.get(), QEvent::KeyPress, false);
+    SendEnter(sheet.get(), QEvent::KeyRelease, false);
+    ormidon::testing::ProcessEventsFor(20);
+    EXPECT_EQ(downloads, 3);
 }
 
 TEST_F(DownloadPageTest, PlayHandsTheDownloadedFileOverASecondLater) {

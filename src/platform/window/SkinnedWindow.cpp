@@ -1,45 +1,48 @@
 #include "platform/window/SkinnedWindow.h"
 
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
+#include <QStyleHints>
 #include <QWidget>
 #include <QWindow>
+
+#include "platform/window/WindowManagerMove.h"
 
 namespace ormidon {
 namespace {
 
-// Moves the window with the pointer while the left button is held after a press on its
-// body. The platform's own move is asked for first (it also works where the window
-// manager places windows); where the platform has none, the window follows the pointer.
+// Moves the window with the pointer once the left button, pressed on its body, is held
+// while the pointer goes past the platform's drag distance. A press and release short of
+// that stays a click, which the window and its children handle as usual. Past it, the
+// window manager's move is asked for first (it also works where the window manager places
+// windows); where there is none, the window follows the pointer until the release.
+//
+// The press is seen on the window (where a child left it). The moves and the release go to
+// the widget that took the press, which may keep them to itself, so they are watched on the
+// window's QWindow, which sees every one of them first.
 class BodyDragFilter : public QObject {
   public:
     explicit BodyDragFilter(QWidget* window) : QObject(window), window_(window) {}
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched != window_) return false;
+        const bool onWidget = watched == window_;
+        const bool onHandle = handle_ != nullptr && watched == handle_;
+        if (!onWidget && !onHandle) return false;
         switch (event->type()) {
-            case QEvent::MouseButtonPress: {
-                auto* mouse = static_cast<QMouseEvent*>(event);
-                if (mouse->button() != Qt::LeftButton) break;
-                QWindow* handle = window_->windowHandle();
-                if (handle != nullptr && handle->startSystemMove()) break;
-                dragging_ = true;
-                grabOffset_ = mouse->globalPosition().toPoint() - window_->pos();
+            case QEvent::MouseButtonPress:
+                // Every press begins anew; it drags only once it reaches the window.
+                if (onHandle) state_ = State::Idle;
+                if (onWidget) Pressed(*static_cast<QMouseEvent*>(event));
                 break;
-            }
-            case QEvent::MouseMove: {
-                auto* mouse = static_cast<QMouseEvent*>(event);
-                if (dragging_ && (mouse->buttons() & Qt::LeftButton)) {
-                    window_->move(mouse->globalPosition().toPoint() - grabOffset_);
-                }
+            case QEvent::MouseMove:
+                Moved(*static_cast<QMouseEvent*>(event));
                 break;
-            }
             case QEvent::MouseButtonRelease:
-                if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-                    dragging_ = false;
-                }
+                Released(*static_cast<QMouseEvent*>(event));
                 break;
             default:
                 break;
@@ -48,8 +51,57 @@ class BodyDragFilter : public QObject {
     }
 
   private:
+    enum class State { Idle, Pressed, WindowManagerMoves, Following };
+
+    void Pressed(const QMouseEvent& mouse) {
+        if (mouse.button() != Qt::LeftButton) return;
+        // The window's QWindow exists once the window is shown; it may be made anew.
+        QWindow* handle = window_->windowHandle();
+        if (handle != handle_) {
+            if (handle_ != nullptr) handle_->removeEventFilter(this);
+            handle_ = handle;
+            if (handle_ != nullptr) handle_->installEventFilter(this);
+        }
+        state_ = State::Pressed;
+        pressAt_ = mouse.globalPosition().toPoint();
+        grabOffset_ = pressAt_ - window_->pos();
+    }
+
+    void Moved(const QMouseEvent& mouse) {
+        if (state_ == State::Idle || state_ == State::WindowManagerMoves) return;
+        // The button went up where this window did not see it.
+        if (!(mouse.buttons() & Qt::LeftButton)) {
+            state_ = State::Idle;
+            return;
+        }
+        const QPoint at = mouse.globalPosition().toPoint();
+        if (state_ == State::Pressed) {
+            if ((at - pressAt_).manhattanLength() <
+                QGuiApplication::styleHints()->startDragDistance())
+                return;
+            // The window manager moves the window from where the button went down, so the
+            // point pressed stays under the pointer. It has the pointer until the release.
+            if (StartWindowManagerMove(handle_, pressAt_)) {
+                state_ = State::WindowManagerMoves;
+                return;
+            }
+            state_ = State::Following;
+        }
+        if (state_ == State::Following) window_->move(at - grabOffset_);
+    }
+
+    // The release came here: the window manager did not have the pointer yet, and its move
+    // would go on with no button held.
+    void Released(const QMouseEvent& mouse) {
+        if (mouse.button() != Qt::LeftButton) return;
+        if (state_ == State::WindowManagerMoves) CancelWindowManagerMove(handle_);
+        state_ = State::Idle;
+    }
+
     QWidget* window_;
-    bool dragging_ = false;
+    QPointer<QWindow> handle_;
+    State state_ = State::Idle;
+    QPoint pressAt_;
     QPoint grabOffset_;
 };
 

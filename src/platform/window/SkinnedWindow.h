@@ -21,8 +21,9 @@ QRegion RoundRectRegion(const QRect& rect, int ellipseWidth, int ellipseHeight);
 void SetRoundRectRegion(QWidget* window, const QRect& rect, int ellipseWidth, int ellipseHeight);
 
 // From now on a left-button press on the body of `window` (on the window itself, or on a
-// child that leaves the press to it) drags the window like a caption would. The window's
-// own mouse handling still sees the press.
+// child that leaves the press to it) drags the window like a caption would, once the
+// pointer moves past the platform's drag distance with the button held. A press and release
+// short of that is a click. The window's own mouse handling still sees press and release.
 void EnableBodyDrag(QWidget* window);
 
 // Draws the whole of `bitmap` stretched into `target`; a missing (null) bitmap draws nothing.

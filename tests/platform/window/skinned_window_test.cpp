@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyleHints>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
@@ -35,25 +38,107 @@ void SendMouse(QWidget* widget, QEvent::Type type, QPoint local, Qt::MouseButton
     QCoreApplication::sendEvent(widget, &event);
 }
 
-TEST_F(SkinnedWindowTest, ThePressOnTheBodyDragsTheWindowAndStillReachesIt) {
-    struct Window : QWidget {
-        int presses = 0;
-        void mousePressEvent(QMouseEvent*) override { ++presses; }
-    } window;
+// A skinned window that counts the left presses and releases that reach it.
+struct CountingWindow : QWidget {
+    int presses = 0;
+    int releases = 0;
+    void mousePressEvent(QMouseEvent* event) override {
+        presses += event->button() == Qt::LeftButton;
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        releases += event->button() == Qt::LeftButton;
+    }
+};
+
+int DragDistance() { return QGuiApplication::styleHints()->startDragDistance(); }
+
+TEST_F(SkinnedWindowTest, ThePressOnTheBodyDragsTheWindowOnlyPastTheDragDistance) {
+    CountingWindow window;
     MakeFrameless(&window);
     EnableBodyDrag(&window);
     window.setGeometry(100, 100, 200, 150);
     window.show();
     EXPECT_TRUE(window.windowFlags() & Qt::FramelessWindowHint);
-
-    SendMouse(&window, QEvent::MouseButtonPress, {10, 10}, Qt::LeftButton, Qt::LeftButton);
     const QPoint from = window.pos();
+
+    // Short of the distance the press stays a click: the window does not move.
+    SendMouse(&window, QEvent::MouseButtonPress, {10, 10}, Qt::LeftButton, Qt::LeftButton);
+    SendMouse(&window, QEvent::MouseMove, {10 + DragDistance() - 1, 10}, Qt::NoButton,
+              Qt::LeftButton);
+    EXPECT_EQ(window.pos(), from);
+    SendMouse(&window, QEvent::MouseButtonRelease, {10 + DragDistance() - 1, 10}, Qt::LeftButton,
+              Qt::NoButton);
+    SendMouse(&window, QEvent::MouseMove, {80, 90}, Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(window.pos(), from);
+
+    // Past it the window follows the pointer from where it was pressed, until the release.
+    SendMouse(&window, QEvent::MouseButtonPress, {10, 10}, Qt::LeftButton, Qt::LeftButton);
     SendMouse(&window, QEvent::MouseMove, {30, 40}, Qt::NoButton, Qt::LeftButton);
     EXPECT_EQ(window.pos(), from + QPoint(20, 30));
     SendMouse(&window, QEvent::MouseButtonRelease, {30, 40}, Qt::LeftButton, Qt::NoButton);
     SendMouse(&window, QEvent::MouseMove, {60, 60}, Qt::NoButton, Qt::NoButton);
     EXPECT_EQ(window.pos(), from + QPoint(20, 30));  // released: no more dragging
+    EXPECT_EQ(window.presses, 2);
+    EXPECT_EQ(window.releases, 2);
+}
+
+// Through the window system, as the display delivers them: the moves after a press go to the
+// child under the pointer, which may keep them, and the window is dragged all the same when
+// the child left the press to it; a child that takes the press keeps the click.
+TEST_F(SkinnedWindowTest, ADragFromAChildThatKeepsTheMovesStillMovesTheWindow) {
+    struct MoveKeeper : QWidget {
+        using QWidget::QWidget;
+        int moves = 0;
+        void mousePressEvent(QMouseEvent* event) override { event->ignore(); }
+        void mouseMoveEvent(QMouseEvent* event) override {
+            ++moves;
+            event->accept();
+        }
+    };
+    struct PressTaker : QWidget {
+        using QWidget::QWidget;
+        int clicks = 0;
+        void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+        void mouseReleaseEvent(QMouseEvent*) override { ++clicks; }
+    };
+    CountingWindow window;
+    MakeFrameless(&window);
+    EnableBodyDrag(&window);
+    window.setGeometry(100, 100, 200, 150);
+    auto* keeper = new MoveKeeper(&window);
+    keeper->setGeometry(0, 0, 100, 150);
+    auto* taker = new PressTaker(&window);
+    taker->setGeometry(100, 0, 100, 150);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QWindow* handle = window.windowHandle();
+    const QPoint from = window.pos();
+
+    // A click on the child that leaves the press: the window sees press and release, stays.
+    QTest::mouseClick(handle, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+    EXPECT_EQ(window.pos(), from);
     EXPECT_EQ(window.presses, 1);
+    EXPECT_EQ(window.releases, 1);
+
+    // A drag from it: the child keeps every move, the window follows the pointer.
+    QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+    QTest::mouseMove(handle, QPoint(25, 22));
+    EXPECT_EQ(window.pos(), from);
+    QTest::mouseMove(handle, QPoint(50, 60));
+    EXPECT_EQ(window.pos(), from + QPoint(30, 40));
+    EXPECT_GT(keeper->moves, 0);
+    // The window moved under the pointer: where the release lands is in its new place.
+    QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+    QTest::mouseMove(handle, QPoint(90, 90));
+    EXPECT_EQ(window.pos(), from + QPoint(30, 40));
+
+    // A drag from the child that takes the press is its own: the window stays.
+    const QPoint at = window.pos();
+    QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, QPoint(120, 20));
+    QTest::mouseMove(handle, QPoint(160, 60));
+    QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, QPoint(160, 60));
+    EXPECT_EQ(window.pos(), at);
+    EXPECT_EQ(taker->clicks, 1);
 }
 
 TEST_F(SkinnedWindowTest, DrawStretchedFillsTheTargetAndSkipsAMissingBitmap) {

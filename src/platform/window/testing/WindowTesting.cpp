@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <system_error>
 
+#include "platform/window/KeyPressGuard.h"
 #include "platform/window/ScrollBarStyle.h"
 
 namespace ormidon::testing {
@@ -30,6 +31,8 @@ QApplication& TestApplication() {
         g_application = new QApplication(argc, argv);
         // The program's style, so that windows look here as they do in the program.
         QApplication::setStyle(new ScrollBarStyle);
+        // And its key handling: a key press acts once, in the window that got it.
+        InstallKeyPressGuard();
         ::testing::UnitTest::GetInstance()->listeners().Append(new ApplicationCloser);
     }
     return *g_application;

@@ -1,0 +1,273 @@
+// Clicks and drags on the main window on a real X display
+// (tests/scripts/body_click_display_test.sh starts it, with its window manager and then
+// without one). The pointer and its button are the display's own, driven by XTest as a
+// user's hand would: a quick click on the window's body or its live picture leaves the
+// window where it is and does what a click does there (on the picture the hot point aims
+// the camera); a press, a move and a release drag the window by the pointer's way.
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QScreen>
+#include <QTest>
+#include <QWindow>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "../MainWindowFixture.h"
+#include "core/ControlDeviceList.h"
+#include "core/DeviceKindTable.h"
+#include "liveview/HotPoint.h"
+#include "liveview/LayoutTable.h"
+#include "platform/window/WindowManager.h"
+
+namespace ormidon::test {
+namespace {
+
+// Bounds of real time for what the display and its window manager do: generous, since a
+// loaded machine may take seconds; only a failing test waits them out.
+constexpr int kDisplayBoundMs = 20'000;
+
+bool WaitFor(const std::function<bool()>& done, int boundMs = kDisplayBoundMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        ormidon::testing::ProcessEventsFor(5);
+    }
+    return true;
+}
+
+template <typename T>
+using Reply = std::unique_ptr<T, decltype(&std::free)>;
+
+// The display over Qt's own connection: the pointer moved and pressed through XTest, and
+// where a window is on the screen as the X server has it.
+class Display {
+  public:
+    bool Open() {
+        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        m_connection = x11 != nullptr ? x11->connection() : nullptr;
+        if (m_connection == nullptr) return false;
+        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+        Reply<xcb_test_get_version_reply_t> version(
+            xcb_test_get_version_reply(m_connection, xcb_test_get_version(m_connection, 2, 2),
+                                       nullptr),
+            &std::free);
+        return version != nullptr;
+    }
+
+    void MovePointer(QPoint to) const {
+        xcb_test_fake_input(m_connection, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, m_root,
+                            static_cast<int16_t>(to.x()), static_cast<int16_t>(to.y()), 0);
+        xcb_flush(m_connection);
+    }
+    void Button(bool press) const {
+        xcb_test_fake_input(m_connection, press ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, 1,
+                            XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_flush(m_connection);
+    }
+    // A press and release at once, as a tap gives: both reach the server together.
+    void Click() const {
+        xcb_test_fake_input(m_connection, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(m_connection, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0,
+                            0);
+        xcb_flush(m_connection);
+    }
+
+    // Where the top-left corner of `window` is on the screen.
+    std::optional<QPoint> Origin(uint32_t window) const {
+        Reply<xcb_translate_coordinates_reply_t> reply(
+            xcb_translate_coordinates_reply(
+                m_connection, xcb_translate_coordinates(m_connection, window, m_root, 0, 0),
+                nullptr),
+            &std::free);
+        if (!reply) return std::nullopt;
+        return QPoint(reply->dst_x, reply->dst_y);
+    }
+    bool Managed(uint32_t window) const {
+        Reply<xcb_intern_atom_reply_t> atom(
+            xcb_intern_atom_reply(
+                m_connection, xcb_intern_atom(m_connection, 0, 16, "_NET_CLIENT_LIST"), nullptr),
+            &std::free);
+        if (!atom) return false;
+        Reply<xcb_get_property_reply_t> reply(
+            xcb_get_property_reply(
+                m_connection,
+                xcb_get_property(m_connection, 0, m_root, atom->atom, XCB_ATOM_WINDOW, 0, 4096),
+                nullptr),
+            &std::free);
+        if (!reply || reply->format != 32) return false;
+        const auto* ids = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
+        const int count = xcb_get_property_value_length(reply.get()) / 4;
+        for (int i = 0; i < count; ++i)
+            if (ids[i] == window) return true;
+        return false;
+    }
+
+  private:
+    xcb_connection_t* m_connection = nullptr;
+    xcb_window_t m_root = 0;
+};
+
+// Counts the left-button releases that the display hands to a window.
+class ReleaseCounter : public QObject {
+  public:
+    int releases = 0;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonRelease &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+            ++releases;
+        return false;
+    }
+};
+
+class BodyClickOnDisplayTest : public MainWindowTest {
+  protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        ASSERT_TRUE(display.Open()) << "not an X display with XTest: QT_QPA_PLATFORM=xcb";
+        // A PTZ camera at address 5 is steered, so that a click on the picture aims it.
+        ASSERT_EQ(OpenWindow({.product = "P62K", .linkDevice = "2"}), 1);
+        app.C_ControlD.Clear();
+        app.C_ControlD.AddDevice(0, 5, kDeviceKindPtzSlave, kRoleMaster);
+        window->RefreshRemotePanel();
+        ASSERT_EQ(app.by_HotPointMode, kHotPointOn);
+        app.f_VideoServerConnected = 1;
+        device.Controls().ClearRs485Bodies();
+
+        id = static_cast<uint32_t>(window->winId());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        if (ormidon::WindowManagerRuns()) {
+            ASSERT_TRUE(WaitFor([&] { return display.Managed(id); }));
+        }
+        ASSERT_TRUE(WaitFor([&] { return Origin() == window->pos(); }));
+        window->windowHandle()->installEventFilter(&released);
+    }
+
+    // A press and release at once; the pointer goes on only once the window saw the release,
+    // as a hand's next move comes after its tap.
+    bool Click() {
+        const int before = released.releases;
+        display.Click();
+        return WaitFor([&] { return released.releases == before + 1; });
+    }
+
+    QPoint Origin() const { return display.Origin(id).value_or(QPoint(-1, -1)); }
+    QPoint Global(QPoint local) const { return Origin() + local; }
+
+    // Moves the pointer onto `local` of the window and waits until the window saw it there:
+    // nobody else has the pointer. A window manager lets go of the pointer a moment after a
+    // release: a move it took before then is made again.
+    bool PointAt(QPoint local) {
+        const auto seen = [&] {
+            return app.dw_MouseX == static_cast<uint32_t>(local.x()) &&
+                   app.dw_MouseY == static_cast<uint32_t>(local.y());
+        };
+        return WaitFor([&] {
+            display.MovePointer(Global(local) + QPoint(1, 0));
+            display.MovePointer(Global(local));
+            return WaitFor(seen, 100);
+        });
+    }
+
+    size_t Commands() { return device.Controls().Rs485Bodies().size(); }
+
+    void ClicksStayClicksAndDragsMove();
+
+    Display display;
+    ReleaseCounter released;
+    uint32_t id = 0;
+};
+
+void BodyClickOnDisplayTest::ClicksStayClicksAndDragsMove() {
+    BodyClickOnDisplayTest& test = *this;
+    CQuorrelDlg& window = *test.window;
+    const LayoutRect& video = LayoutOfMode(test.app.w_DisplayMode).rcVideo;
+    const QPoint onPicture(video.left + 41, video.top + 39);  // the second column and row
+    // The body outside the picture: a point of the window itself, not of a control.
+    QPoint onBody(-1, -1);
+    for (int y = 2; y < video.top && onBody.x() < 0; y += 2)
+        for (int x = 2; x < window.width() / 2 && onBody.x() < 0; x += 2)
+            if (window.childAt(x, y) == nullptr) onBody = QPoint(x, y);
+    ASSERT_GE(onBody.x(), 0) << "no point of the body outside the picture and the controls";
+    ASSERT_EQ(window.childAt(onPicture), nullptr);
+    const QPoint away(video.left + 300, video.top + 200);
+    const QPoint from = test.Origin();
+
+    // A click on the body, then the pointer goes on: the window saw that move itself (nobody
+    // holds the pointer) and stays where it is.
+    ASSERT_TRUE(test.PointAt(onBody));
+    ASSERT_TRUE(test.Click());
+    ASSERT_TRUE(test.PointAt(away));
+    EXPECT_EQ(test.Origin(), from);
+    EXPECT_EQ(test.Commands(), 0u);
+
+    // A click on the picture aims the camera, and the window stays as well.
+    ASSERT_TRUE(test.PointAt(onPicture));
+    ASSERT_TRUE(test.Click());
+    EXPECT_TRUE(WaitFor([&] { return test.Commands() == 1; }));
+    ASSERT_TRUE(test.PointAt(away));
+    EXPECT_EQ(test.Origin(), from);
+    ormidon::testing::SaveScreenshot(test.window.get(), "main-window-after-a-click");
+
+    // A press, a move and a release drag the window by the pointer's way. The window manager
+    // may take the pointer a moment after the move began: the last step is made again until
+    // the window is there.
+    const QPoint way(70, 45);
+    ASSERT_TRUE(test.PointAt(onBody));
+    test.display.Button(true);
+    test.display.MovePointer(from + onBody + QPoint(20, 10));
+    EXPECT_TRUE(WaitFor([&] {
+        test.display.MovePointer(from + onBody + way + QPoint(1, 0));
+        test.display.MovePointer(from + onBody + way);
+        return WaitFor([&] { return test.Origin() == from + way; }, 100);
+    }));
+    test.display.Button(false);
+    // Released, the window is the pointer's no more.
+    ASSERT_TRUE(test.PointAt(away));
+    EXPECT_EQ(test.Origin(), from + way);
+    EXPECT_EQ(window.pos(), from + way);
+    EXPECT_EQ(test.Commands(), 1u);
+
+    // A flick: press, a move past the drag distance and the release at once, which may come
+    // before the window manager takes the pointer. Either way the pointer is free after it,
+    // and the window follows it no more.
+    ASSERT_TRUE(test.PointAt(onBody));
+    const QPoint flickFrom = test.Origin();
+    test.display.Button(true);
+    test.display.MovePointer(flickFrom + onBody + QPoint(30, 20));
+    test.display.Button(false);
+    ASSERT_TRUE(test.PointAt(away));
+    const QPoint flickTo = test.Origin();
+    EXPECT_TRUE(flickTo == flickFrom || flickTo == flickFrom + QPoint(30, 20));
+    ASSERT_TRUE(test.PointAt(away + QPoint(40, 30)));
+    EXPECT_EQ(test.Origin(), flickTo);
+    // The whole screen: where the window went.
+    ormidon::testing::SaveScreenshot(QGuiApplication::primaryScreen()->grabWindow(0).toImage(),
+                                     ormidon::WindowManagerRuns()
+                                         ? "main-window-dragged-with-a-window-manager"
+                                         : "main-window-dragged-without-a-window-manager");
+}
+
+TEST_F(BodyClickOnDisplayTest, WithAWindowManagerClicksStayClicksAndDragsMove) {
+    ASSERT_TRUE(ormidon::WindowManagerRuns());
+    ClicksStayClicksAndDragsMove();
+}
+
+TEST_F(BodyClickOnDisplayTest, WithoutAWindowManagerClicksStayClicksAndDragsMove) {
+    ASSERT_FALSE(ormidon::WindowManagerRuns());
+    ClicksStayClicksAndDragsMove();
+}
+
+}  // namespace
+}  // namespace ormidon::test

@@ -1,0 +1,142 @@
+// A held key on a real X display (tests/scripts/body_click_display_test.sh starts it, with
+// the window manager and without one), pressed and held through XTest so that the display
+// repeats it itself: the window that took the press closes on it, and neither the key's
+// auto-repeats nor its release act on the window that gets the keyboard next.
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QTest>
+#include <QWidget>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+#include "platform/window/WindowManager.h"
+#include "platform/window/testing/WindowTesting.h"
+
+namespace ormidon::test {
+namespace {
+
+constexpr int kDisplayBoundMs = 20'000;
+constexpr uint32_t kReturnKeysym = 0xff0d;
+constexpr uint32_t kShiftKeysym = 0xffe1;
+
+bool WaitFor(const std::function<bool()>& done, int boundMs = kDisplayBoundMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        ormidon::testing::ProcessEventsFor(5);
+    }
+    return true;
+}
+
+// The key code of `keysym` on the display, 0 when it has none.
+uint8_t Keycode(xcb_connection_t* connection, uint32_t keysym) {
+    const xcb_setup_t* setup = xcb_get_setup(connection);
+    const uint8_t first = setup->min_keycode;
+    const int count = setup->max_keycode - first + 1;
+    std::unique_ptr<xcb_get_keyboard_mapping_reply_t, decltype(&std::free)> mapping(
+        xcb_get_keyboard_mapping_reply(
+            connection, xcb_get_keyboard_mapping(connection, first, static_cast<uint8_t>(count)),
+            nullptr),
+        &std::free);
+    if (!mapping) return 0;
+    const xcb_keysym_t* keysyms = xcb_get_keyboard_mapping_keysyms(mapping.get());
+    const int perCode = mapping->keysyms_per_keycode;
+    for (int code = 0; code < count; ++code)
+        if (keysyms[code * perCode] == keysym) return static_cast<uint8_t>(first + code);
+    return 0;
+}
+
+// A top-level window that counts the key events that reach it; it may close on Enter.
+struct KeyWindow : QWidget {
+    bool closesOnEnter = false;
+    int presses = 0;
+    int releases = 0;
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() != Qt::Key_Return) return;
+        ++presses;
+        if (closesOnEnter && event->key() == Qt::Key_Return) close();
+    }
+    void keyReleaseEvent(QKeyEvent* event) override { releases += event->key() == Qt::Key_Return; }
+};
+
+// Counts what the display hands to a window before anything of the program sees it.
+struct DisplayKeys : QObject {
+    QObject* window = nullptr;
+    int repeats = 0;
+    int shifts = 0;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != window) return false;
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->isAutoRepeat())
+            ++repeats;
+        if (event->type() == QEvent::KeyRelease &&
+            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Shift)
+            ++shifts;
+        return false;
+    }
+};
+
+void HeldEnterActsOnceInTheWindowThatGotIt() {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    ASSERT_NE(x11, nullptr) << "not an X display: QT_QPA_PLATFORM=xcb";
+    xcb_connection_t* connection = x11->connection();
+    const uint8_t enter = Keycode(connection, kReturnKeysym);
+    const uint8_t shift = Keycode(connection, kShiftKeysym);
+    ASSERT_NE(enter, 0);
+    ASSERT_NE(shift, 0);
+
+    KeyWindow beneath, closing;
+    closing.closesOnEnter = true;
+    beneath.setGeometry(100, 100, 300, 200);
+    closing.setGeometry(150, 150, 200, 100);
+    beneath.show();
+    beneath.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&beneath));
+    closing.show();
+    closing.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&closing));
+
+    // Watched after the program's own filters were installed: seen first.
+    DisplayKeys seen;
+    seen.window = beneath.windowHandle();
+    qApp->installEventFilter(&seen);
+    xcb_test_fake_input(connection, XCB_KEY_PRESS, enter, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_flush(connection);
+    EXPECT_TRUE(WaitFor([&] { return !closing.isVisible(); }));
+    // Without a window manager nobody gives the keyboard on: the program does, as a window
+    // of its own beneath would take it back.
+    if (!ormidon::WindowManagerRuns()) beneath.activateWindow();
+    // Held: the display repeats the key to the window that has the keyboard now.
+    EXPECT_TRUE(WaitFor([&] { return seen.repeats >= 2; }));
+    xcb_test_fake_input(connection, XCB_KEY_RELEASE, enter, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    // Shift after it: once its release is here, everything of Enter was handed out.
+    xcb_test_fake_input(connection, XCB_KEY_PRESS, shift, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(connection, XCB_KEY_RELEASE, shift, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_flush(connection);
+    EXPECT_TRUE(WaitFor([&] { return seen.shifts == 1; }));
+    qApp->removeEventFilter(&seen);
+
+    EXPECT_EQ(closing.presses, 1);
+    EXPECT_EQ(beneath.presses, 0);
+    EXPECT_EQ(beneath.releases, 0);
+}
+
+using HeldKeyOnDisplayTest = ormidon::testing::WindowTest;
+
+TEST_F(HeldKeyOnDisplayTest, WithAWindowManagerAHeldEnterActsOnceInTheWindowThatGotIt) {
+    ASSERT_TRUE(ormidon::WindowManagerRuns());
+    HeldEnterActsOnceInTheWindowThatGotIt();
+}
+
+TEST_F(HeldKeyOnDisplayTest, WithoutAWindowManagerAHeldEnterActsOnceInTheWindowThatGotIt) {
+    ASSERT_FALSE(ormidon::WindowManagerRuns());
+    HeldEnterActsOnceInTheWindowThatGotIt();
+}
+
+}  // namespace
+}  // namespace ormidon::test
