@@ -9,7 +9,7 @@
 #include <QWidget>
 #include <QWindow>
 
-#include "platform/window/WindowManagerMove.h"
+#include "platform/window/WindowManager.h"
 
 namespace ormidon {
 namespace {

@@ -4,6 +4,7 @@
 
 #include <QGuiApplication>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -72,7 +73,8 @@ bool Mapped(xcb_connection_t* connection, xcb_window_t window) {
 
 // Sends the window manager a request about `window` (a client message to the root).
 void AskWindowManager(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t type,
-                      uint32_t first, uint32_t second, uint32_t third, uint32_t fourth) {
+                      uint32_t first, uint32_t second, uint32_t third, uint32_t fourth,
+                      uint32_t fifth = 0) {
     xcb_client_message_event_t message{};
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
@@ -82,6 +84,7 @@ void AskWindowManager(xcb_connection_t* connection, xcb_window_t window, xcb_ato
     message.data.data32[1] = second;
     message.data.data32[2] = third;
     message.data.data32[3] = fourth;
+    message.data.data32[4] = fifth;
     xcb_send_event(connection, 0, Root(connection),
                    XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                    reinterpret_cast<const char*>(&message));
@@ -121,6 +124,19 @@ xcb_window_t TopLevelOf(xcb_connection_t* connection, xcb_window_t window) {
         window = tree->parent;
     }
     return kNoWindow;
+}
+
+// _NET_WM_MOVERESIZE's directions and button.
+constexpr uint32_t kMoveDirection = 8;
+constexpr uint32_t kCancelDirection = 11;
+constexpr uint32_t kLeftButton = 1;
+
+// True when the window manager lists `atom` among the requests it takes (_NET_SUPPORTED).
+bool Supported(xcb_connection_t* connection, xcb_atom_t atom) {
+    if (atom == kNoAtom) return false;
+    const std::vector<uint32_t> supported =
+        Values(connection, Root(connection), Atom(connection, "_NET_SUPPORTED"), XCB_ATOM_ATOM);
+    return std::find(supported.begin(), supported.end(), atom) != supported.end();
 }
 
 }  // namespace
@@ -262,6 +278,32 @@ std::optional<KeyboardHolder> KeyboardHolderNow() {
         if (pid.size() == 1) holder.pid = pid[0];
     }
     return holder;
+}
+
+bool StartWindowManagerMove(QWindow* window, QPoint pressedAt) {
+    if (window == nullptr) return false;
+    xcb_connection_t* connection = Connection();
+    if (connection == nullptr) return window->startSystemMove();
+    const xcb_atom_t moveResize = Atom(connection, "_NET_WM_MOVERESIZE");
+    if (!WindowManagerRuns() || !Supported(connection, moveResize)) return false;
+    // The display's pixels; the window manager takes the pointer, so this program lets go.
+    const QPoint at = (QPointF(pressedAt) * window->devicePixelRatio()).toPoint();
+    xcb_ungrab_pointer(connection, XCB_CURRENT_TIME);
+    AskWindowManager(connection, static_cast<xcb_window_t>(window->winId()), moveResize,
+                     static_cast<uint32_t>(at.x()), static_cast<uint32_t>(at.y()), kMoveDirection,
+                     kLeftButton, 1 /* an application */);
+    xcb_flush(connection);
+    return true;
+}
+
+void CancelWindowManagerMove(QWindow* window) {
+    xcb_connection_t* connection = Connection();
+    if (window == nullptr || connection == nullptr) return;
+    const xcb_atom_t moveResize = Atom(connection, "_NET_WM_MOVERESIZE");
+    if (moveResize == kNoAtom) return;
+    AskWindowManager(connection, static_cast<xcb_window_t>(window->winId()), moveResize, 0, 0,
+                     kCancelDirection, kLeftButton, 1 /* an application */);
+    xcb_flush(connection);
 }
 
 }  // namespace ormidon

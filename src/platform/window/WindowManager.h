@@ -8,11 +8,13 @@
 // modal window as modal for the window manager; its modality towards this program's own
 // windows stays Qt's.
 #include <QMargins>
+#include <QPoint>
 #include <QRect>
 #include <cstdint>
 #include <optional>
 
 class QWidget;
+class QWindow;
 
 namespace ormidon {
 
@@ -62,5 +64,16 @@ class WindowTie {
     // What WM_TRANSIENT_FOR named before the tie (Qt's choice), or 0.
     uint32_t m_previous = 0;
 };
+
+// The window manager's move of `window` with the pointer (_NET_WM_MOVERESIZE), asked from
+// `pressedAt` (global coordinates of this program's windows), where the button went down, so
+// that the point pressed stays under the pointer however far it went before the move was
+// asked for. False when nobody can: no window manager, or one that does not move windows on
+// request; off X11 the platform's own move is tried.
+bool StartWindowManagerMove(QWindow* window, QPoint pressedAt);
+
+// The button went up before the window manager took the pointer: the move asked for must not
+// go on without it.
+void CancelWindowManagerMove(QWindow* window);
 
 }  // namespace ormidon
