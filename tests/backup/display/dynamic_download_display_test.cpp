@@ -1,5 +1,5 @@
-// A Dynamic Download on a real X display (tests/scripts/dynamic_download_display_test.sh
-// starts it, with its window manager and then without one): the playback program is the
+// A Dynamic Download on a real X display (tests/scripts/display_program_test.sh starts
+// it, with its window manager and then without one): the playback program is the
 // real Tamburo, started by the hand-off as the Network Backup page starts it, and the
 // download window belongs to a window of this program that stands for the settings sheet.
 // With a window manager a click on the player brings it in front of the sheet with the
@@ -22,11 +22,9 @@
 #include <QWidget>
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,6 +33,7 @@
 
 #include "../../support/EngineHarness.h"
 #include "../../support/TempFolder.h"
+#include "../../support/XDisplay.h"
 #include "../BackupJobOnDevice.h"
 #include "backup/BackupPlayerHandOff.h"
 #include "backup/CDownloadProgressDlg.h"
@@ -51,76 +50,13 @@
 namespace ormidon::test {
 namespace {
 
-// Bounds of real time for what the window manager and the player do: generous, since a
-// loaded machine may take seconds; only a failing test waits them out.
-constexpr int kDisplayBoundMs = 20'000;
-
-// Runs the window thread's events until `done` holds or the bound passed (real time).
-bool WaitFor(const std::function<bool()>& done, int boundMs = kDisplayBoundMs) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        ormidon::testing::ProcessEventsFor(5);
-    }
-    return true;
-}
-
-// The display, read and asked over Qt's own connection: what is asked here follows what the
-// windows asked before.
-class Display {
+// The display as the window manager and the X server have it, and asked as a user's hand
+// or a window of the player would ask.
+class Display : public XDisplay {
   public:
-    // Once the application is there; false when the display is not an X display.
-    bool Open() {
-        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-        m_connection = x11 != nullptr ? x11->connection() : nullptr;
-        if (m_connection == nullptr) return false;
-        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
-        return true;
-    }
-
-    xcb_atom_t Atom(const char* name) const {
-        std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
-            xcb_intern_atom_reply(
-                m_connection,
-                xcb_intern_atom(m_connection, 0, static_cast<uint16_t>(std::strlen(name)), name),
-                nullptr),
-            &std::free);
-        return reply ? reply->atom : xcb_atom_t{0};
-    }
-    std::vector<uint32_t> Values(uint32_t window, const char* property, xcb_atom_t type) const {
-        xcb_generic_error_t* error = nullptr;
-        std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
-            xcb_get_property_reply(
-                m_connection,
-                xcb_get_property(m_connection, 0, window, Atom(property), type, 0, 4096), &error),
-            &std::free);
-        std::free(error);
-        if (!reply || reply->format != 32) return {};
-        const auto* data = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
-        return {data, data + xcb_get_property_value_length(reply.get()) / 4};
-    }
-    std::string Text(uint32_t window, const char* property) const {
-        xcb_generic_error_t* error = nullptr;
-        std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
-            xcb_get_property_reply(m_connection,
-                                   xcb_get_property(m_connection, 0, window, Atom(property),
-                                                    XCB_GET_PROPERTY_TYPE_ANY, 0, 4096),
-                                   &error),
-            &std::free);
-        std::free(error);
-        if (!reply || reply->format != 8) return {};
-        const auto* data = static_cast<const char*>(xcb_get_property_value(reply.get()));
-        return {data, data + xcb_get_property_value_length(reply.get())};
-    }
-
-    uint32_t Root() const { return m_root; }
     // The window manager's view: its windows bottom to top, the active one, states.
     std::vector<uint32_t> Stacking() const {
         return Values(m_root, "_NET_CLIENT_LIST_STACKING", XCB_ATOM_WINDOW);
-    }
-    bool Managed(uint32_t window) const {
-        const auto clients = Values(m_root, "_NET_CLIENT_LIST", XCB_ATOM_WINDOW);
-        return std::find(clients.begin(), clients.end(), window) != clients.end();
     }
     uint32_t Active() const {
         const auto active = Values(m_root, "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW);
@@ -157,7 +93,7 @@ class Display {
     // The display's own view, without a window manager: the top-level windows bottom to top
     // and the window with the keyboard.
     std::vector<uint32_t> TopLevels() const {
-        std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
+        XReply<xcb_query_tree_reply_t> tree(
             xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, m_root), nullptr),
             &std::free);
         if (!tree) return {};
@@ -165,13 +101,13 @@ class Display {
         return {children, children + xcb_query_tree_children_length(tree.get())};
     }
     uint32_t Focus() const {
-        std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&std::free)> focus(
+        XReply<xcb_get_input_focus_reply_t> focus(
             xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr),
             &std::free);
         return focus ? focus->focus : 0;
     }
     bool Viewable(uint32_t window) const {
-        std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> attributes(
+        XReply<xcb_get_window_attributes_reply_t> attributes(
             xcb_get_window_attributes_reply(
                 m_connection, xcb_get_window_attributes(m_connection, window), nullptr),
             &std::free);
@@ -190,10 +126,6 @@ class Display {
         xcb_set_input_focus(m_connection, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
         xcb_flush(m_connection);
     }
-
-  private:
-    xcb_connection_t* m_connection = nullptr;
-    xcb_window_t m_root = 0;
 };
 
 // Another program on the display: a plain window of a connection of its own, which names no

@@ -1,5 +1,5 @@
 // Clicks and drags on the main window on a real X display
-// (tests/scripts/body_click_display_test.sh starts it, with its window manager and then
+// (tests/scripts/display_program_test.sh starts it, with its window manager and then
 // without one). The pointer and its button are the display's own, driven by XTest as a
 // user's hand would: a quick click on the window's body or its live picture leaves the
 // window where it is and does what a click does there (on the picture the hot point aims
@@ -14,14 +14,13 @@
 #include <QScreen>
 #include <QTest>
 #include <QWindow>
-#include <chrono>
 #include <cstdlib>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "../../support/XDisplay.h"
 #include "../MainWindowFixture.h"
 #include "core/ControlDeviceList.h"
 #include "core/DeviceKindTable.h"
@@ -32,32 +31,14 @@
 namespace ormidon::test {
 namespace {
 
-// Bounds of real time for what the display and its window manager do: generous, since a
-// loaded machine may take seconds; only a failing test waits them out.
-constexpr int kDisplayBoundMs = 20'000;
-
-bool WaitFor(const std::function<bool()>& done, int boundMs = kDisplayBoundMs) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        ormidon::testing::ProcessEventsFor(5);
-    }
-    return true;
-}
-
-template <typename T>
-using Reply = std::unique_ptr<T, decltype(&std::free)>;
-
-// The display over Qt's own connection: the pointer moved and pressed through XTest, and
-// where a window is on the screen as the X server has it.
-class Display {
+// The display with the pointer moved and pressed through XTest, and where a window is on
+// the screen as the X server has it.
+class Display : public XDisplay {
   public:
+    // False when the display is not an X display with XTest.
     bool Open() {
-        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-        m_connection = x11 != nullptr ? x11->connection() : nullptr;
-        if (m_connection == nullptr) return false;
-        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
-        Reply<xcb_test_get_version_reply_t> version(
+        if (!XDisplay::Open()) return false;
+        XReply<xcb_test_get_version_reply_t> version(
             xcb_test_get_version_reply(m_connection, xcb_test_get_version(m_connection, 2, 2),
                                        nullptr),
             &std::free);
@@ -84,7 +65,7 @@ class Display {
 
     // Where the top-left corner of `window` is on the screen.
     std::optional<QPoint> Origin(uint32_t window) const {
-        Reply<xcb_translate_coordinates_reply_t> reply(
+        XReply<xcb_translate_coordinates_reply_t> reply(
             xcb_translate_coordinates_reply(
                 m_connection, xcb_translate_coordinates(m_connection, window, m_root, 0, 0),
                 nullptr),
@@ -92,29 +73,6 @@ class Display {
         if (!reply) return std::nullopt;
         return QPoint(reply->dst_x, reply->dst_y);
     }
-    bool Managed(uint32_t window) const {
-        Reply<xcb_intern_atom_reply_t> atom(
-            xcb_intern_atom_reply(
-                m_connection, xcb_intern_atom(m_connection, 0, 16, "_NET_CLIENT_LIST"), nullptr),
-            &std::free);
-        if (!atom) return false;
-        Reply<xcb_get_property_reply_t> reply(
-            xcb_get_property_reply(
-                m_connection,
-                xcb_get_property(m_connection, 0, m_root, atom->atom, XCB_ATOM_WINDOW, 0, 4096),
-                nullptr),
-            &std::free);
-        if (!reply || reply->format != 32) return false;
-        const auto* ids = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
-        const int count = xcb_get_property_value_length(reply.get()) / 4;
-        for (int i = 0; i < count; ++i)
-            if (ids[i] == window) return true;
-        return false;
-    }
-
-  private:
-    xcb_connection_t* m_connection = nullptr;
-    xcb_window_t m_root = 0;
 };
 
 // Counts the left-button releases that the display hands to a window.

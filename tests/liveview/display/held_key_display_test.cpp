@@ -1,4 +1,4 @@
-// A held key on a real X display (tests/scripts/body_click_display_test.sh starts it, with
+// A held key on a real X display (tests/scripts/display_program_test.sh starts it, with
 // the window manager and without one), pressed and held through XTest so that the display
 // repeats it itself: the window that took the press closes on it, and neither the key's
 // auto-repeats nor its release act on the window that gets the keyboard next.
@@ -10,36 +10,25 @@
 #include <QKeyEvent>
 #include <QTest>
 #include <QWidget>
-#include <chrono>
 #include <cstdlib>
-#include <functional>
 #include <memory>
 
+#include "../../support/XDisplay.h"
 #include "platform/window/WindowManager.h"
 #include "platform/window/testing/WindowTesting.h"
 
 namespace ormidon::test {
 namespace {
 
-constexpr int kDisplayBoundMs = 20'000;
 constexpr uint32_t kReturnKeysym = 0xff0d;
 constexpr uint32_t kShiftKeysym = 0xffe1;
-
-bool WaitFor(const std::function<bool()>& done, int boundMs = kDisplayBoundMs) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        ormidon::testing::ProcessEventsFor(5);
-    }
-    return true;
-}
 
 // The key code of `keysym` on the display, 0 when it has none.
 uint8_t Keycode(xcb_connection_t* connection, uint32_t keysym) {
     const xcb_setup_t* setup = xcb_get_setup(connection);
     const uint8_t first = setup->min_keycode;
     const int count = setup->max_keycode - first + 1;
-    std::unique_ptr<xcb_get_keyboard_mapping_reply_t, decltype(&std::free)> mapping(
+    XReply<xcb_get_keyboard_mapping_reply_t> mapping(
         xcb_get_keyboard_mapping_reply(
             connection, xcb_get_keyboard_mapping(connection, first, static_cast<uint8_t>(count)),
             nullptr),
@@ -82,9 +71,9 @@ struct DisplayKeys : QObject {
 };
 
 void HeldEnterActsOnceInTheWindowThatGotIt() {
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    ASSERT_NE(x11, nullptr) << "not an X display: QT_QPA_PLATFORM=xcb";
-    xcb_connection_t* connection = x11->connection();
+    XDisplay display;
+    ASSERT_TRUE(display.Open()) << "not an X display: QT_QPA_PLATFORM=xcb";
+    xcb_connection_t* connection = display.Connection();
     const uint8_t enter = Keycode(connection, kReturnKeysym);
     const uint8_t shift = Keycode(connection, kShiftKeysym);
     ASSERT_NE(enter, 0);

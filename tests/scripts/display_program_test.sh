@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
-# Clicks and drags on the main window, and a held Enter that closes a window, by XTest, on the
-# display that scripts/demo makes on a computer without one: the test program runs there with the window manager, and again once
-# the window manager ended.
+# A test program on the display that scripts/demo makes on a computer without one: its tests
+# named '*.WithAWindowManager*' run there with the window manager, and its tests named
+# '*.WithoutAWindowManager*' once the window manager ended.
 #
-#   body_click_display_test.sh SOURCE_DIR TEST_PROGRAM PROGRAM_DIR
+#   display_program_test.sh SOURCE_DIR TEST_PROGRAM [PROGRAM_DIR]
+#
+# With PROGRAM_DIR, the test program finds the program folder there (ORMIDON_PROGRAM_DIR).
 set -euo pipefail
 source "$1/scripts/demo-display"
 program=$2
-export ORMIDON_PROGRAM_DIR=$3
+if [ $# -ge 3 ]; then
+  export ORMIDON_PROGRAM_DIR=$3
+fi
 
 run_dir=$(mktemp -d)
 trap 'demo_display_stop; rm -rf "$run_dir"' EXIT

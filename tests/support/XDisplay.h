@@ -1,0 +1,104 @@
+#pragma once
+// What the tests on a real X display share (tests/scripts/display_program_test.sh starts the
+// display): a wait in real time that runs the window thread's events, and the display read
+// over Qt's own xcb connection.
+#include <xcb/xcb.h>
+
+#include <QGuiApplication>
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/window/testing/WindowTesting.h"
+
+namespace ormidon::test {
+
+// Bounds of real time for what the display, its window manager and the programs on it do:
+// generous, since a loaded machine may take seconds; only a failing test waits them out.
+inline constexpr int kDisplayBoundMs = 20'000;
+
+// Runs the window thread's events until `done` holds or the bound passed (real time).
+inline bool WaitFor(const std::function<bool()>& done, int boundMs = kDisplayBoundMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        ormidon::testing::ProcessEventsFor(5);
+    }
+    return true;
+}
+
+// A reply of the X server, freed with it.
+template <typename T>
+using XReply = std::unique_ptr<T, decltype(&std::free)>;
+
+// The display over Qt's own connection: what is asked here follows what the windows asked
+// before.
+class XDisplay {
+  public:
+    // Once the application is there; false when the display is not an X display.
+    bool Open() {
+        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        m_connection = x11 != nullptr ? x11->connection() : nullptr;
+        if (m_connection == nullptr) return false;
+        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+        return true;
+    }
+
+    xcb_connection_t* Connection() const { return m_connection; }
+    uint32_t Root() const { return m_root; }
+
+    xcb_atom_t Atom(const char* name) const {
+        XReply<xcb_intern_atom_reply_t> reply(
+            xcb_intern_atom_reply(
+                m_connection,
+                xcb_intern_atom(m_connection, 0, static_cast<uint16_t>(std::strlen(name)), name),
+                nullptr),
+            &std::free);
+        return reply ? reply->atom : xcb_atom_t{0};
+    }
+    // The 32-bit values of `property` of `window` (empty when it has none of `type`).
+    std::vector<uint32_t> Values(uint32_t window, const char* property, xcb_atom_t type) const {
+        xcb_generic_error_t* error = nullptr;
+        XReply<xcb_get_property_reply_t> reply(
+            xcb_get_property_reply(
+                m_connection,
+                xcb_get_property(m_connection, 0, window, Atom(property), type, 0, 4096), &error),
+            &std::free);
+        std::free(error);
+        if (!reply || reply->format != 32) return {};
+        const auto* data = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
+        return {data, data + xcb_get_property_value_length(reply.get()) / 4};
+    }
+    // The 8-bit text of `property` of `window` (empty when it has none).
+    std::string Text(uint32_t window, const char* property) const {
+        xcb_generic_error_t* error = nullptr;
+        XReply<xcb_get_property_reply_t> reply(
+            xcb_get_property_reply(m_connection,
+                                   xcb_get_property(m_connection, 0, window, Atom(property),
+                                                    XCB_GET_PROPERTY_TYPE_ANY, 0, 4096),
+                                   &error),
+            &std::free);
+        std::free(error);
+        if (!reply || reply->format != 8) return {};
+        const auto* data = static_cast<const char*>(xcb_get_property_value(reply.get()));
+        return {data, data + xcb_get_property_value_length(reply.get())};
+    }
+
+    // True while the window manager lists `window` among its windows.
+    bool Managed(uint32_t window) const {
+        const auto clients = Values(m_root, "_NET_CLIENT_LIST", XCB_ATOM_WINDOW);
+        return std::find(clients.begin(), clients.end(), window) != clients.end();
+    }
+
+  protected:
+    xcb_connection_t* m_connection = nullptr;
+    xcb_window_t m_root = 0;
+};
+
+}  // namespace ormidon::test
