@@ -9,7 +9,8 @@
 // own bound after the window has gone. A worker
 // that writes a disc is aborted; when the drive does not let go within its bound, the
 // window closes anyway and the disc layer's keeper joins the worker later.
-// The window takes the keyboard when it opens and when the download ends, never in between.
+// The window takes the keyboard when it opens and, when the keyboard is with this program or
+// its player, when the download ends; never in between.
 // While a player follows the download, Cancel stays in reach above the player's window
 // without taking the keyboard from it: under a window manager the window is kept above the
 // player's window only (from when the window manager lists it, until it goes), and opens

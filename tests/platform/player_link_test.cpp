@@ -2,6 +2,7 @@
 // what the player's frames change, a player that stops reading, and the shared lock.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -266,6 +267,9 @@ std::vector<std::string> FramesBeforeMarker(PlayerLink& link, int fd) {
     char buffer[512];
     bool marker = false;
     while (!marker) {
+        // A marker that never comes fails the test rather than hanging it.
+        pollfd readable{fd, POLLIN, 0};
+        if (::poll(&readable, 1, 5000) != 1) return {"no marker"};
         const ssize_t got = ::read(fd, buffer, sizeof buffer);
         if (got <= 0) return {"closed"};
         reader.Feed(buffer, static_cast<std::size_t>(got), [&](const LinkFrame& f) {

@@ -61,14 +61,17 @@ std::vector<uint32_t> Values(xcb_connection_t* connection, xcb_window_t window, 
     return std::vector<uint32_t>(data, data + std::max(bytes, 0) / 4);
 }
 
-// True when `window` is mapped: the window manager has taken it on, and its state is the
-// window manager's to keep.
-bool Mapped(xcb_connection_t* connection, xcb_window_t window) {
+// True when the window manager has taken `window` on: it is mapped, or it keeps a WM_STATE
+// on it (an iconified window is unmapped but still its). Such a window's state is the window
+// manager's to keep.
+bool Managed(xcb_connection_t* connection, xcb_window_t window) {
     xcb_generic_error_t* error = nullptr;
     Reply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
         connection, xcb_get_window_attributes(connection, window), &error));
     std::free(error);
-    return attributes && attributes->map_state != XCB_MAP_STATE_UNMAPPED;
+    if (attributes && attributes->map_state != XCB_MAP_STATE_UNMAPPED) return true;
+    const xcb_atom_t wmState = Atom(connection, "WM_STATE");
+    return wmState != kNoAtom && !Values(connection, window, wmState, wmState, 1).empty();
 }
 
 // Sends the window manager a request about `window` (a client message to the root).
@@ -90,7 +93,7 @@ void AskWindowManager(xcb_connection_t* connection, xcb_window_t window, xcb_ato
                    reinterpret_cast<const char*>(&message));
 }
 
-// Asks that `window` be no longer modal for the window manager. A mapped window's state
+// Asks that `window` be no longer modal for the window manager. A managed window's state
 // belongs to the window manager and changes by request only; a window not yet mapped still
 // has the state that Qt wrote, which the manager reads when it takes the window on. The
 // request goes out then as well, for a manager that is taking the window on right now.
@@ -98,7 +101,7 @@ void DropModalState(xcb_connection_t* connection, xcb_window_t window) {
     const xcb_atom_t state = Atom(connection, "_NET_WM_STATE");
     const xcb_atom_t modal = Atom(connection, "_NET_WM_STATE_MODAL");
     if (state == kNoAtom || modal == kNoAtom) return;
-    if (!Mapped(connection, window)) {
+    if (!Managed(connection, window)) {
         std::vector<uint32_t> states = Values(connection, window, state, XCB_ATOM_ATOM);
         const auto kept = std::remove(states.begin(), states.end(), modal);
         if (kept != states.end()) {

@@ -133,7 +133,8 @@ class Display : public XDisplay {
 class OtherProgram {
   public:
     OtherProgram() : m_connection(xcb_connect(nullptr, nullptr)) {
-        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+        // A connection that failed has no setup to read: Connected() tells the test.
+        if (Connected()) m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
     }
     ~OtherProgram() { xcb_disconnect(m_connection); }
     bool Connected() const { return xcb_connection_has_error(m_connection) == 0; }
@@ -457,13 +458,17 @@ TEST_F(DynamicDownloadOnDisplayTest, WithAWindowManagerTheEndTakesTheKeyboardOnl
     ASSERT_TRUE(other.Connected());
     const uint32_t editor = other.NewWindow("Editor");
     ASSERT_TRUE(WaitFor([&] { return display.Managed(editor); }));
+    const uint32_t player = StartPlayer();
+    ASSERT_NE(player, 0u);
 
     // Who has the keyboard when the download ends, and whether the window takes it.
     const struct {
         const char* name;
         uint32_t holder;
         bool taken;
-    } cases[] = {{"the sheet", sheetWindow, true}, {"another program", editor, false}};
+    } cases[] = {{"the sheet", sheetWindow, true},
+                 {"the player", player, true},
+                 {"another program", editor, false}};
     int index = 0;
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
