@@ -458,17 +458,14 @@ TEST_F(DynamicDownloadOnDisplayTest, WithAWindowManagerTheEndTakesTheKeyboardOnl
     ASSERT_TRUE(other.Connected());
     const uint32_t editor = other.NewWindow("Editor");
     ASSERT_TRUE(WaitFor([&] { return display.Managed(editor); }));
-    const uint32_t player = StartPlayer();
-    ASSERT_NE(player, 0u);
 
-    // Who has the keyboard when the download ends, and whether the window takes it.
+    // Who has the keyboard when the download ends, and whether the window takes it (with
+    // the player active: WithAWindowManagerAClickOnThePlayerBringsItInFront).
     const struct {
         const char* name;
         uint32_t holder;
         bool taken;
-    } cases[] = {{"the sheet", sheetWindow, true},
-                 {"the player", player, true},
-                 {"another program", editor, false}};
+    } cases[] = {{"the sheet", sheetWindow, true}, {"another program", editor, false}};
     int index = 0;
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
