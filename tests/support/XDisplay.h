@@ -96,9 +96,42 @@ class XDisplay {
         return std::find(clients.begin(), clients.end(), window) != clients.end();
     }
 
+    // The window manager's name (_NET_WM_NAME of its check window): "Openbox", "Metacity";
+    // empty without one.
+    std::string WindowManagerName() const {
+        const auto check = Values(m_root, "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW);
+        return check.empty() ? std::string() : Text(check[0], "_NET_WM_NAME");
+    }
+
+    // Waits until the window manager has taken every request that this connection made
+    // before: it answers a request for a window's frame extents, which it reads after them.
+    // What it does later by itself (a focus it hands on when the server confirms it) is
+    // waited for as a condition. False when it did not answer within the bound.
+    bool SyncWithWindowManager() {
+        if (m_probe == 0) {
+            m_probe = xcb_generate_id(m_connection);
+            xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_probe, m_root, -100, -100, 1, 1,
+                              0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+        }
+        const xcb_atom_t extents = Atom("_NET_FRAME_EXTENTS");
+        xcb_delete_property(m_connection, m_probe, extents);
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = m_probe;
+        message.type = Atom("_NET_REQUEST_FRAME_EXTENTS");
+        xcb_send_event(m_connection, 0, m_root,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                       reinterpret_cast<const char*>(&message));
+        xcb_flush(m_connection);
+        return WaitFor(
+            [&] { return !Values(m_probe, "_NET_FRAME_EXTENTS", XCB_ATOM_CARDINAL).empty(); });
+    }
+
   protected:
     xcb_connection_t* m_connection = nullptr;
     xcb_window_t m_root = 0;
+    xcb_window_t m_probe = 0;  // the unmapped window whose extents are asked for
 };
 
 }  // namespace ormidon::test

@@ -268,14 +268,8 @@ class DynamicDownloadOnDisplayTest : public ormidon::testing::WindowTest {
         ASSERT_TRUE(WaitFor([&] { return progress->value() >= percent - 1; }))
             << "progress " << progress->value() << ", status " << window.LastStatus();
     }
-    // Once the window manager shows the sheet's new title, it has taken every request this
-    // program made before it.
-    void WaitForTheWindowManager() {
-        const std::string title = "Sheet " + std::to_string(++titles);
-        sheet->setWindowTitle(QString::fromStdString(title));
-        ASSERT_TRUE(
-            WaitFor([&] { return display.Text(sheetWindow, "_NET_WM_VISIBLE_NAME") == title; }));
-    }
+    // Once the window manager has taken every request this program made before.
+    void WaitForTheWindowManager() { ASSERT_TRUE(display.SyncWithWindowManager()); }
     // The window that stands for the settings sheet, with the page the download window
     // belongs to.
     void ShowSheet() {
@@ -320,7 +314,6 @@ class DynamicDownloadOnDisplayTest : public ormidon::testing::WindowTest {
     TempFolder folder;
     NetworkBackupJob job;
     std::atomic<uint64_t> allowed{0};
-    int titles = 0;
     std::unique_ptr<QWidget> sheet;
     QWidget* page = nullptr;
     uint32_t sheetWindow = 0;
