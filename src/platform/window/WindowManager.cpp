@@ -1,8 +1,10 @@
 #include "platform/window/WindowManager.h"
 
+#include <qpa/qplatformscreen.h>
 #include <xcb/xcb.h>
 
 #include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
@@ -283,14 +285,31 @@ std::optional<KeyboardHolder> KeyboardHolderNow() {
     return holder;
 }
 
+QPointF ToDisplayPixels(QPointF global, const ScreenScale& screen) {
+    return (global - QPointF(screen.topLeft)) * screen.ratio + QPointF(screen.displayTopLeft);
+}
+
+ScreenScale ScreenScaleAt(QPoint global, const QWindow* window) {
+    const QScreen* screen = QGuiApplication::screenAt(global);
+    if (screen == nullptr && window != nullptr) screen = window->screen();
+    if (screen == nullptr) return {};
+    ScreenScale scale;
+    scale.topLeft = screen->geometry().topLeft();
+    scale.displayTopLeft =
+        screen->handle() != nullptr ? screen->handle()->geometry().topLeft() : scale.topLeft;
+    scale.ratio = screen->devicePixelRatio();
+    return scale;
+}
+
 bool StartWindowManagerMove(QWindow* window, QPoint pressedAt) {
     if (window == nullptr) return false;
     xcb_connection_t* connection = Connection();
     if (connection == nullptr) return window->startSystemMove();
     const xcb_atom_t moveResize = Atom(connection, "_NET_WM_MOVERESIZE");
     if (!WindowManagerRuns() || !Supported(connection, moveResize)) return false;
-    // The display's pixels; the window manager takes the pointer, so this program lets go.
-    const QPoint at = (QPointF(pressedAt) * window->devicePixelRatio()).toPoint();
+    // The display's pixels, through the screen pressed on (its top left need not be the
+    // display's); the window manager takes the pointer, so this program lets go.
+    const QPoint at = ToDisplayPixels(pressedAt, ScreenScaleAt(pressedAt, window)).toPoint();
     xcb_ungrab_pointer(connection, XCB_CURRENT_TIME);
     AskWindowManager(connection, static_cast<xcb_window_t>(window->winId()), moveResize,
                      static_cast<uint32_t>(at.x()), static_cast<uint32_t>(at.y()), kMoveDirection,

@@ -9,6 +9,7 @@
 // windows stays Qt's.
 #include <QMargins>
 #include <QPoint>
+#include <QPointF>
 #include <QRect>
 #include <cstdint>
 #include <optional>
@@ -64,6 +65,22 @@ class WindowTie {
     // What WM_TRANSIENT_FOR named before the tie (Qt's choice), or 0.
     uint32_t m_previous = 0;
 };
+
+// A screen as this program's windows see it and as the display has it: its top-left corner in
+// global coordinates of this program's windows and in the display's pixels, and how many of
+// the display's pixels one of this program's pixels is.
+struct ScreenScale {
+    QPoint topLeft;
+    QPoint displayTopLeft;
+    qreal ratio = 1;
+};
+
+// Where `global` (global coordinates of this program's windows), on `screen`, is in the
+// display's pixels (X11's root coordinates).
+QPointF ToDisplayPixels(QPointF global, const ScreenScale& screen);
+
+// The scale of the screen that shows `global`, or of the screen of `window` when none does.
+ScreenScale ScreenScaleAt(QPoint global, const QWindow* window);
 
 // The window manager's move of `window` with the pointer (_NET_WM_MOVERESIZE), asked from
 // `pressedAt` (global coordinates of this program's windows), where the button went down, so
