@@ -1,10 +1,13 @@
 #include "platform/window/SkinnedWindow.h"
 
+#include <qpa/qwindowsysteminterface.h>
+
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QPointingDevice>
 #include <QStyleHints>
 #include <QWidget>
 #include <QWindow>
@@ -37,17 +40,15 @@ class BodyDragFilter : public QObject {
                 // Every press begins anew; it drags only once it reaches the window.
                 if (onHandle) state_ = State::Idle;
                 if (onWidget) Pressed(*static_cast<QMouseEvent*>(event));
-                break;
+                return false;
+            // What Moved and Released keep from the window goes no further than its QWindow.
             case QEvent::MouseMove:
-                Moved(*static_cast<QMouseEvent*>(event));
-                break;
+                return Moved(*static_cast<QMouseEvent*>(event)) && onHandle;
             case QEvent::MouseButtonRelease:
-                Released(*static_cast<QMouseEvent*>(event));
-                break;
+                return Released(*static_cast<QMouseEvent*>(event)) && onHandle;
             default:
-                break;
+                return false;  // the window still handles its mouse events itself
         }
-        return false;  // the window still handles its mouse events itself
     }
 
   private:
@@ -63,44 +64,86 @@ class BodyDragFilter : public QObject {
             if (handle_ != nullptr) handle_->installEventFilter(this);
         }
         state_ = State::Pressed;
-        pressAt_ = mouse.globalPosition().toPoint();
+        pressEnded_ = false;
+        pressGlobal_ = mouse.globalPosition();
+        pressLocal_ = mouse.position();  // the window's, which are its QWindow's
+        pressAt_ = pressGlobal_.toPoint();
         grabOffset_ = pressAt_ - window_->pos();
     }
 
-    void Moved(const QMouseEvent& mouse) {
-        if (state_ == State::Idle || state_ == State::WindowManagerMoves) return;
+    // True for the move that handed the pointer to the window manager once the press ended
+    // here: it came with the button held, after the release.
+    bool Moved(const QMouseEvent& mouse) {
+        if (state_ == State::Idle || state_ == State::WindowManagerMoves) return false;
         // The button went up where this window did not see it.
         if (!(mouse.buttons() & Qt::LeftButton)) {
             state_ = State::Idle;
-            return;
+            return false;
         }
         const QPoint at = mouse.globalPosition().toPoint();
         if (state_ == State::Pressed) {
             if ((at - pressAt_).manhattanLength() <
                 QGuiApplication::styleHints()->startDragDistance())
-                return;
+                return false;
             // The window manager moves the window from where the button went down, so the
             // point pressed stays under the pointer. It has the pointer until the release.
             if (StartWindowManagerMove(handle_, pressAt_)) {
                 state_ = State::WindowManagerMoves;
-                return;
+                return EndPress(mouse);
             }
             state_ = State::Following;
         }
         if (state_ == State::Following) window_->move(at - grabOffset_);
+        return false;
+    }
+
+    // An X11 window manager keeps the release of the button that it moves the window with:
+    // Qt would go on believing the button held, and the controls would get no hover, no
+    // tooltip and no Enter or Leave until the next click. So the press ends here, on the point
+    // pressed, which the window manager keeps under the pointer. The release goes where
+    // every release goes, to the widget that took the press (the body), so that it clicks
+    // nothing. True once it went.
+    bool EndPress(const QMouseEvent& mouse) {
+        if (QGuiApplication::platformName() != QLatin1String("xcb") || handle_ == nullptr)
+            return false;
+        // Qt's window-system events are in the display's pixels.
+        const QPointF global = ToDisplayPixels(pressGlobal_, ScreenScaleAt(pressAt_, handle_));
+        const QPointF local = pressLocal_ * handle_->devicePixelRatio();
+        // The pointer that pressed: Qt keeps each one's own press and grab.
+        const QPointingDevice* device = mouse.pointingDevice() != nullptr
+                                            ? mouse.pointingDevice()
+                                            : QPointingDevice::primaryPointingDevice();
+        const QPointer<BodyDragFilter> self(this);
+        endingPress_ = true;
+        QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::SynchronousDelivery>(
+            handle_, static_cast<ulong>(mouse.timestamp()), device, local, global, Qt::NoButton,
+            Qt::LeftButton, QEvent::MouseButtonRelease, mouse.modifiers());
+        if (self == nullptr) return true;  // the release closed the window
+        endingPress_ = false;
+        pressEnded_ = true;
+        return true;
     }
 
     // The release came here: the window manager did not have the pointer yet, and its move
-    // would go on with no button held.
-    void Released(const QMouseEvent& mouse) {
-        if (mouse.button() != Qt::LeftButton) return;
+    // would go on with no button held. True when the press had already ended here: the
+    // release is the display's own, late, and the window has had one.
+    bool Released(const QMouseEvent& mouse) {
+        if (mouse.button() != Qt::LeftButton || endingPress_) return false;
+        const bool late = state_ == State::WindowManagerMoves && pressEnded_;
         if (state_ == State::WindowManagerMoves) CancelWindowManagerMove(handle_);
         state_ = State::Idle;
+        return late;
     }
 
     QWidget* window_;
     QPointer<QWindow> handle_;
     State state_ = State::Idle;
+    // The release that ends the press is on its way through the window.
+    bool endingPress_ = false;
+    // The press was ended here; the display's release is yet to come, if ever.
+    bool pressEnded_ = false;
+    QPointF pressGlobal_;
+    QPointF pressLocal_;
     QPoint pressAt_;
     QPoint grabOffset_;
 };
