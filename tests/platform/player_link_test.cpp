@@ -11,10 +11,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <barrier>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -369,20 +372,47 @@ TEST_F(PlayerLinkTest, EndNoticesWaitForTheAcknowledgement) {
     }
 }
 
+// Spins for `micros` microseconds of real time: a thread that sleeps would come back too late
+// to race.
+void Spin(int64_t micros) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(micros);
+    while (std::chrono::steady_clock::now() < until) {
+    }
+}
+
 // An acknowledgement that crosses the end: the player gets the end notices once, the
-// following ones when its acknowledgement came first and the late ones otherwise.
+// following ones when its acknowledgement came first and the late ones otherwise. Both sides
+// start together and each waits a random moment first, spread from nothing to well past the
+// time an acknowledgement takes to arrive even on a busy machine, so that both orders happen
+// and some rounds meet in between.
 TEST_F(PlayerLinkTest, AnAckCrossingTheEndGetsTheNoticesOnce) {
     const int fd = Connect(77);
-    for (int round = 0; round < 200; ++round) {
+    std::mt19937 random(std::random_device{}());
+    // Microseconds, log-uniform up to 20 ms.
+    std::uniform_real_distribution<double> exponent(0.0, std::log(20'000.0));
+    const auto wait = [&] { return static_cast<int64_t>(std::exp(exponent(random))) - 1; };
+    int sent = 0;
+    int held = 0;
+    for (int round = 0; round < 2000 && (round < 200 || sent == 0 || held == 0); ++round) {
         SCOPED_TRACE(round);
         link.BeginDownload();
-        std::thread player([&] { WriteLinkFrame(fd, {WM_PLAYERACK, 0, 77, {}}); });
+        const int64_t ackMicros = wait();
+        const int64_t endMicros = wait();
+        std::barrier start(2);
+        std::thread player([&] {
+            start.arrive_and_wait();
+            Spin(ackMicros);
+            WriteLinkFrame(fd, {WM_PLAYERACK, 0, 77, {}});
+        });
+        start.arrive_and_wait();
+        Spin(endMicros);
         const PlayerLink::EndNotices result =
             link.SendEndNotices({{WM_DOWNLOADEND, 0, 1, {}}},
                                 {{WM_DOWNLOADDATA, 0, 10, {}}, {WM_DOWNLOADEND, 0, 2, {}}});
         player.join();
         ASSERT_TRUE(WaitFor([&] { return link.f_BackupPlayerAck.load() == 1; }));
         ASSERT_NE(result, PlayerLink::EndNotices::None);
+        (result == PlayerLink::EndNotices::Sent ? sent : held) += 1;
         const std::vector<std::string> expected =
             result == PlayerLink::EndNotices::Sent
                 ? std::vector<std::string>{Notice(WM_DOWNLOADEND, 0, 1)}
@@ -390,6 +420,8 @@ TEST_F(PlayerLinkTest, AnAckCrossingTheEndGetsTheNoticesOnce) {
                                            Notice(WM_DOWNLOADEND, 0, 2)};
         EXPECT_EQ(FramesBeforeMarker(link, fd), expected);
     }
+    EXPECT_GT(sent, 0) << "the acknowledgement never came first";
+    EXPECT_GT(held, 0) << "the end never came first";
     ::close(fd);
 }
 
