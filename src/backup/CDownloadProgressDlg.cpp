@@ -126,7 +126,7 @@ class WindowListener final : public NetworkBackupListener {
         if (m_link == nullptr || m_dropped) return false;
         switch (status) {
             case kBackupFinished:
-                return SendEnd(0, true) == ormidon::PlayerLink::EndNotices::Sent;
+                return SendEnd(0) == ormidon::PlayerLink::EndNotices::Sent;
             case kBackupRequestFailed:
             case kBackupReceiveFailed:
                 m_link->SendOfDownload(m_download, ormidon::WM_DOWNLOADSTOP, 0,
@@ -137,7 +137,7 @@ class WindowListener final : public NetworkBackupListener {
                                        ormidon::kStopFileFailure);
                 return false;
             default:
-                SendEnd(1, false);
+                SendEnd(1);
                 return false;
         }
     }
@@ -153,11 +153,12 @@ class WindowListener final : public NetworkBackupListener {
         m_link->SendOfDownload(m_download, ormidon::WM_DOWNLOADDATA, 0, m_total - m_notified);
         m_notified = m_total;
     }
-    // The end notice `end`: to a following player after the rest of the file when `rest`;
-    // to a player that acknowledges later after one notice of everything in the file.
-    ormidon::PlayerLink::EndNotices SendEnd(uint32_t end, bool rest) {
+    // The end notice `end` (complete or not) after a notice of the file's bytes not yet
+    // announced: to a following player the rest, to a player that acknowledges later
+    // everything in the file. Either way the player hears of all that the file holds.
+    ormidon::PlayerLink::EndNotices SendEnd(uint32_t end) {
         std::vector<ormidon::LinkFrame> following;
-        if (rest && m_total > m_notified)
+        if (m_total > m_notified)
             following.push_back({ormidon::WM_DOWNLOADDATA, 0, m_total - m_notified, {}});
         following.push_back({ormidon::WM_DOWNLOADEND, end, 0, {}});
         // Nothing was announced before the acknowledgement: this covers the whole file.

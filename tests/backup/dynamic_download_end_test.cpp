@@ -192,11 +192,9 @@ TEST_F(DynamicDownloadEndTest, APlayerThatAcknowledgesLateShowsTheWholeFile) {
                         << player.MessageText().toStdString();
                     break;
                 case End::Cancelled:
-                    // A player that followed the download hears END 1 alone at a cancel; one
-                    // that acknowledged late hears of the whole file first.
-                    if (held) {
-                        EXPECT_EQ(player.BytesReceived(), size);
-                    }
+                    // Before END 1 a player hears of the whole file: one that followed the
+                    // download the rest of it, one that acknowledged late all of it.
+                    EXPECT_EQ(player.BytesReceived(), size);
                     EXPECT_EQ(player.BytesText(),
                               QString("Download ended early: %1 bytes kept").arg(size));
                     EXPECT_TRUE(player.MessageText().contains("ended early"))
