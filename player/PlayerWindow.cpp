@@ -32,8 +32,8 @@ class SeekStyle : public QProxyStyle {
 };
 
 // Milliseconds as m:ss.
-QString MinutesSeconds(uint32_t ms) {
-    const uint32_t seconds = ms / 1000;
+QString MinutesSeconds(uint64_t ms) {
+    const uint64_t seconds = ms / 1000;
     return QString("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QChar('0'));
 }
 
@@ -109,6 +109,7 @@ PlayerWindow::~PlayerWindow() = default;
 void PlayerWindow::Reset() {
     Pause();
     m_reader.Close();
+    m_elapsedMs.clear();
     m_file.clear();
     m_following = false;
     m_error.clear();
@@ -174,6 +175,15 @@ void PlayerWindow::EndFollow() {
 
 void PlayerWindow::TakeFrames() {
     m_error.clear();
+    // From the frames themselves: the last time stamp minus the first would give nothing, or
+    // too little, for a recording that spans a restart of the recorder's stream.
+    const std::vector<RecordFileFrame>& frames = m_reader.Frames();
+    m_elapsedMs.resize(frames.size());
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        const uint32_t now = frames[i].timeStamp;
+        const uint32_t before = i > 0 ? frames[i - 1].timeStamp : now;
+        m_elapsedMs[i] = (i > 0 ? m_elapsedMs[i - 1] : 0) + (now >= before ? now - before : 0);
+    }
     // A file begun anew holds fewer frames than were shown.
     if (m_current >= FrameCount()) m_current = -1;
     UpdateControls();
@@ -221,15 +231,14 @@ QString PlayerWindow::InfoText() const {
     if (m_file.empty()) return {};
     QString text = QString::fromStdString(m_file.filename().string());
     const std::vector<RecordFileFrame>& frames = m_reader.Frames();
-    if (m_current >= 0 && m_current < FrameCount()) {
+    // The times are counted when the frames are taken: a frame read since has none yet.
+    if (m_current >= 0 && m_current < FrameCount() &&
+        static_cast<std::size_t>(m_current) < m_elapsedMs.size()) {
         const RecordFileFrame& f = frames[static_cast<std::size_t>(m_current)];
-        const uint32_t first = frames.front().timeStamp;
-        const uint32_t last = frames.back().timeStamp;
-        const uint32_t elapsed = f.timeStamp >= first ? f.timeStamp - first : 0;
-        const uint32_t total = last >= first ? last - first : 0;
         text += QString::asprintf("   CH%02d   frame %d/%d   ", f.channel, m_current + 1,
                                   FrameCount()) +
-                MinutesSeconds(elapsed) + " / " + MinutesSeconds(total);
+                MinutesSeconds(m_elapsedMs[static_cast<std::size_t>(m_current)]) + " / " +
+                MinutesSeconds(m_elapsedMs.back());
     }
     // The file's own date: when it was begun, the same for every frame.
     const ormidon::LocalTime& t = m_reader.Playback().check.creationTime;

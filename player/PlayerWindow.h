@@ -95,6 +95,10 @@ class PlayerWindow : public QWidget {
     QRect PictureArea() const;
 
     RecordFileReader m_reader;
+    // The recorded time into the file at each frame: the sum of the forward steps of the
+    // time stamps up to it. A step back, where the recorder's stream began anew, adds
+    // nothing, as playing shows the frame after it at once.
+    std::vector<uint64_t> m_elapsedMs;
     std::filesystem::path m_file;
     // Where Open... looks first: the folder of the file opened last, or the one set.
     std::filesystem::path m_folder;

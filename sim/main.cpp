@@ -7,7 +7,9 @@
 //               [--ptz ADDRESS[:TYPE[:PROTOCOL]]]...
 //               [--search PORT] [--search-answer-port PORT] [--log-records N]
 #include <signal.h>
+#include <unistd.h>
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +20,7 @@
 
 #include "sim/ClientSetting.h"
 #include "sim/DottedAddress.h"
+#include "sim/LinePrinter.h"
 #include "sim/ListedSearchDevices.h"
 #include "sim/MaskedLog.h"
 #include "sim/SearchResponder.h"
@@ -110,10 +113,23 @@ bool ParseAccount(std::string_view text, ormidon::sim::Account& account) {
     return true;
 }
 
-void PrintDatagram(const ormidon::sim::SearchResponder::LogEntry& entry) {
-    std::printf("search: %s %s %zu bytes %s\n", entry.received ? "from" : "to", entry.peer.c_str(),
-                entry.bytes.size(), ormidon::sim::MaskedSearchHex(entry.bytes).c_str());
-    std::fflush(stdout);
+// printf's text as a string.
+__attribute__((format(printf, 1, 2))) std::string Format(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    va_list again;
+    va_copy(again, arguments);
+    const int length = std::vsnprintf(nullptr, 0, format, arguments);
+    va_end(arguments);
+    std::string text(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
+    if (length > 0) std::vsnprintf(text.data(), text.size() + 1, format, again);
+    va_end(again);
+    return text;
+}
+
+std::string DatagramLine(const ormidon::sim::SearchResponder::LogEntry& entry) {
+    return Format("search: %s %s %zu bytes %s", entry.received ? "from" : "to", entry.peer.c_str(),
+                  entry.bytes.size(), ormidon::sim::MaskedSearchHex(entry.bytes).c_str());
 }
 
 }  // namespace
@@ -190,8 +206,8 @@ int main(int argc, char** argv) {
     }
     if (!accounts.empty()) setup.accounts = accounts;
 
-    // Whoever started the recorder may stop reading what it prints: a print then fails
-    // quietly instead of ending the recorder.
+    // Whoever started the recorder may stop reading what it prints, or close its end: a
+    // print then waits in the printer's store or fails quietly, and the recorder serves on.
     signal(SIGPIPE, SIG_IGN);
 
     // The signals are taken by sigwait below, never by a handler in some other thread.
@@ -201,23 +217,23 @@ int main(int argc, char** argv) {
     sigaddset(&signals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
+    // From here on every line goes through the printer: a serving thread that wrote to a
+    // reader who stopped reading would wait there beyond the reach of the stop, and the
+    // recorder would hold its ports for good.
+    ormidon::sim::LinePrinter printer(STDOUT_FILENO);
     ormidon::sim::SimulatedRecorder recorder(setup);
     for (const auto& [key, entryValue] : deviceInfo) recorder.SetDeviceInfo(key, entryValue);
     recorder.Controls().SetPtzSlaves(cameras);
     recorder.Video().SetSetup(video);
     if (logRecords >= 0) recorder.Events().Generate(static_cast<std::size_t>(logRecords));
-    recorder.Recordings().SetPlaybackSearchListener([](const std::string& target) {
-        std::printf("playback search: %s\n", ormidon::sim::MaskedTarget(target).c_str());
-        std::fflush(stdout);
+    recorder.Recordings().SetPlaybackSearchListener([&printer](const std::string& target) {
+        printer.Print("playback search: " + ormidon::sim::MaskedTarget(target));
     });
     // Why a setting was refused that would point the client off this computer.
-    recorder.SetRefusalListener([](const std::string& why) {
-        std::printf("%s\n", why.c_str());
-        std::fflush(stdout);
-    });
+    recorder.SetRefusalListener([&printer](const std::string& why) { printer.Print(why); });
     // Every command, as its path and parameters (PTZ, colour, settings, ...). The live
     // stream's pictures and the replies are not printed, nor passwords and whole cookies.
-    recorder.Server().SetRequestListener([](const ormidon::sim::HttpRequest& request) {
+    recorder.Server().SetRequestListener([&printer](const ormidon::sim::HttpRequest& request) {
         std::string line = "command: " + ormidon::sim::MaskedTarget(request.target);
         if (!request.body.empty()) {
             // A body as its length; the bytes of an RS-485 command as hex, its first 64. A
@@ -231,26 +247,24 @@ int main(int argc, char** argv) {
                 line += two;
             }
         }
-        std::printf("%s\n", line.c_str());
-        std::fflush(stdout);
+        printer.Print(line);
     });
     if (!recorder.Start(static_cast<uint16_t>(port), listenAddress)) {
         std::fprintf(stderr, "ormidon-sim: cannot listen on %s:%ld\n",
                      ormidon::sim::DottedAddress(listenAddress).c_str(), port);
         return 1;
     }
-    std::printf("ormidon-sim listening on %s:%u (product %s, firmware %s)\n",
-                ormidon::sim::DottedAddress(recorder.Address()).c_str(), recorder.Port(),
-                setup.identity.productId.c_str(), setup.identity.firmwareVersion.c_str());
+    printer.Print(Format("ormidon-sim listening on %s:%u (product %s, firmware %s)",
+                         ormidon::sim::DottedAddress(recorder.Address()).c_str(), recorder.Port(),
+                         setup.identity.productId.c_str(), setup.identity.firmwareVersion.c_str()));
     for (const auto& account : setup.accounts) {
-        std::printf("account: user \"%s\" password *** level %d\n", account.userName.c_str(),
-                    account.level);
+        printer.Print(Format("account: user \"%s\" password *** level %d", account.userName.c_str(),
+                             account.level));
     }
     for (const auto& camera : cameras) {
-        std::printf("PTZ camera: address %d type %d protocol %d\n", camera.address, camera.type,
-                    camera.protocol);
+        printer.Print(Format("PTZ camera: address %d type %d protocol %d", camera.address,
+                             camera.type, camera.protocol));
     }
-    std::fflush(stdout);
 
     ormidon::sim::SearchResponder responder;
     if (searchPort > 0) {
@@ -261,14 +275,14 @@ int main(int argc, char** argv) {
         ormidon::sim::SearchResponder::Setup where;
         where.port = static_cast<uint16_t>(searchPort);
         where.answerPort = static_cast<uint16_t>(searchAnswerPort);
-        where.onLog = PrintDatagram;
-        where.onRefusal = [](const std::string& why) {
-            std::printf("search: %s\n", why.c_str());
-            std::fflush(stdout);
+        where.onLog = [&printer](const ormidon::sim::SearchResponder::LogEntry& entry) {
+            printer.Print(DatagramLine(entry));
         };
+        where.onRefusal = [&printer](const std::string& why) { printer.Print("search: " + why); };
         // The recorder itself follows a new loopback address or web port given by a search's
         // set request, as it does for the Network page.
-        where.onSetting = [&recorder](std::size_t index, const ormidon::sim::SearchDevice& device) {
+        where.onSetting = [&recorder, &printer](std::size_t index,
+                                                const ormidon::sim::SearchDevice& device) {
             if (index != 0) return;
             const auto& a = device.address;
             uint32_t address = static_cast<uint32_t>(a[0]) << 24 |
@@ -276,25 +290,24 @@ int main(int argc, char** argv) {
                                static_cast<uint32_t>(a[2]) << 8 | a[3];
             if ((address >> 24) != 127) address = 0x7F000001;
             if (recorder.Follow(address, device.webPort)) {
-                std::printf("search: the recorder now listens on %s:%u\n",
-                            ormidon::sim::DottedAddress(address).c_str(), device.webPort);
-                std::fflush(stdout);
+                printer.Print(Format("search: the recorder now listens on %s:%u",
+                                     ormidon::sim::DottedAddress(address).c_str(), device.webPort));
             }
         };
         if (responder.Start(where)) {
-            std::printf("search responder on %s:%ld, answers to port %ld\n",
-                        where.listenAddress.c_str(), searchPort, searchAnswerPort);
+            printer.Print(Format("search responder on %s:%ld, answers to port %ld",
+                                 where.listenAddress.c_str(), searchPort, searchAnswerPort));
         } else {
             // The recorder itself still serves; only searches go unanswered.
-            std::printf("no search responder: cannot listen on %s:%ld\n",
-                        where.listenAddress.c_str(), searchPort);
+            printer.Print(Format("no search responder: cannot listen on %s:%ld",
+                                 where.listenAddress.c_str(), searchPort));
         }
-        std::fflush(stdout);
     }
 
     int received = 0;
     sigwait(&signals, &received);
     responder.Stop();
     recorder.Stop();
+    printer.Stop();
     return 0;
 }

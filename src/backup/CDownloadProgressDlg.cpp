@@ -42,6 +42,7 @@ struct CDownloadProgressDlg::WorkerState {
     std::atomic<bool> inDrive{false};      // the worker is writing the disc
     std::atomic<bool> fileMade{false};     // the download made its file
     std::atomic<int> disc{kNoDisc};        // what became of the disc to be written
+    std::atomic<uint64_t> download{0};     // the player link's number of this download
     // The progress bar of the sheet the download began under; a later sheet's is never
     // driven by this download.
     std::shared_ptr<ProgressSlot> progress;
@@ -66,9 +67,10 @@ constexpr uint32_t kDriveJoinBoundMs = 200;
 // during a Dynamic Download, tells the player how much of the file is ready.
 class WindowListener final : public NetworkBackupListener {
   public:
+    // Made once the player heard of the download, whose number the state then holds.
     WindowListener(std::shared_ptr<CDownloadProgressDlg::WorkerState> state,
                    const std::stop_token& stop, ormidon::PlayerLink* link)
-        : m_state(std::move(state)), m_stop(stop), m_link(link) {}
+        : m_state(std::move(state)), m_stop(stop), m_link(link), m_download(m_state->download) {}
     void OnStatus(int status, uint32_t percent) override {
         // The finished status follows the player's end notice and any disc writing.
         if (status == kBackupFinished) return;
@@ -118,21 +120,24 @@ class WindowListener final : public NetworkBackupListener {
     // The player's notices at the download's end. True when a following player was told
     // that the whole download is in the file: it plays the file already. A player that has
     // not acknowledged the download yet gets the file's bytes and the end with its
-    // acknowledgement, so that it never waits for an end that went by.
+    // acknowledgement, so that it never waits for an end that went by. A worker kept past
+    // its join that ends after a new download began tells the player nothing.
     bool Finish(int status) {
         if (m_link == nullptr || m_dropped) return false;
         switch (status) {
             case kBackupFinished:
-                return SendEnd(0, true) == ormidon::PlayerLink::EndNotices::Sent;
+                return SendEnd(0) == ormidon::PlayerLink::EndNotices::Sent;
             case kBackupRequestFailed:
             case kBackupReceiveFailed:
-                m_link->Send(ormidon::WM_DOWNLOADSTOP, 0, ormidon::kStopNetworkFailure);
+                m_link->SendOfDownload(m_download, ormidon::WM_DOWNLOADSTOP, 0,
+                                       ormidon::kStopNetworkFailure);
                 return false;
             case kBackupFileFailed:
-                m_link->Send(ormidon::WM_DOWNLOADSTOP, 0, ormidon::kStopFileFailure);
+                m_link->SendOfDownload(m_download, ormidon::WM_DOWNLOADSTOP, 0,
+                                       ormidon::kStopFileFailure);
                 return false;
             default:
-                SendEnd(1, false);
+                SendEnd(1);
                 return false;
         }
     }
@@ -145,14 +150,15 @@ class WindowListener final : public NetworkBackupListener {
                m_link->f_BackupPlayerStop.load() == 0 && m_link->PlayerConnected();
     }
     void NotifyData() {
-        m_link->Send(ormidon::WM_DOWNLOADDATA, 0, m_total - m_notified);
+        m_link->SendOfDownload(m_download, ormidon::WM_DOWNLOADDATA, 0, m_total - m_notified);
         m_notified = m_total;
     }
-    // The end notice `end`: to a following player after the rest of the file when `rest`;
-    // to a player that acknowledges later after one notice of everything in the file.
-    ormidon::PlayerLink::EndNotices SendEnd(uint32_t end, bool rest) {
+    // The end notice `end` (complete or not) after a notice of the file's bytes not yet
+    // announced: to a following player the rest, to a player that acknowledges later
+    // everything in the file. Either way the player hears of all that the file holds.
+    ormidon::PlayerLink::EndNotices SendEnd(uint32_t end) {
         std::vector<ormidon::LinkFrame> following;
-        if (rest && m_total > m_notified)
+        if (m_total > m_notified)
             following.push_back({ormidon::WM_DOWNLOADDATA, 0, m_total - m_notified, {}});
         following.push_back({ormidon::WM_DOWNLOADEND, end, 0, {}});
         // Nothing was announced before the acknowledgement: this covers the whole file.
@@ -160,7 +166,7 @@ class WindowListener final : public NetworkBackupListener {
         if (m_total > m_notified)
             late.push_back({ormidon::WM_DOWNLOADDATA, 0, m_total - m_notified, {}});
         late.push_back({ormidon::WM_DOWNLOADEND, end, 0, {}});
-        const auto sent = m_link->SendEndNotices(std::move(following), std::move(late));
+        const auto sent = m_link->SendEndNotices(m_download, std::move(following), std::move(late));
         if (sent != ormidon::PlayerLink::EndNotices::None) m_notified = m_total;
         return sent;
     }
@@ -171,6 +177,7 @@ class WindowListener final : public NetworkBackupListener {
     bool m_dropped = false;
     bool m_locked = false;
     bool m_deviceLeftSending = false;
+    uint64_t m_download;
     uint64_t m_total = 0;
     uint64_t m_notified = 0;
 };
@@ -263,10 +270,10 @@ bool CDownloadProgressDlg::OnInitDialog() {
         return false;
     }
     if (link != nullptr) {
-        link->BeginDownload();
+        m_state->download = link->BeginDownload();
         const uint64_t player = link->h_BackupPlayerWnd.load();
         if (player != 0) {
-            link->Send(ormidon::WM_DOWNLOADSTART, 0, reinterpret_cast<uintptr_t>(this));
+            link->Send(ormidon::WM_DOWNLOADSTART, 0, m_state->download.load());
             // The player's windows take the keyboard as they open. A window manager keeps
             // this window above the player's window only (the id the player said HELLO
             // with, when it is the player's own); without one the reports bring it back.

@@ -99,6 +99,13 @@ bool TestClock::WaitForPollingWaits(std::size_t count, std::uint32_t realBoundMs
     return WaitForIdle(count, realBoundMs, detail::Waiter::Sleep::kInOwnCall);
 }
 
+std::size_t TestClock::PollingWaits() {
+    std::lock_guard lock(mutex_);
+    return static_cast<std::size_t>(std::count_if(
+        waiters_.begin(), waiters_.end(),
+        [](detail::Waiter* w) { return w->HowItSleeps() == detail::Waiter::Sleep::kInOwnCall; }));
+}
+
 bool TestClock::WaitForIdle(std::size_t count, std::uint32_t realBoundMs,
                             detail::Waiter::Sleep sleep) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(realBoundMs);

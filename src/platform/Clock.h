@@ -75,6 +75,9 @@ class TestClock final : public Clock {
     // present time seen. A test counts them apart, since such a wait may be one for a peer
     // that is about to answer.
     bool WaitForPollingWaits(std::size_t count, std::uint32_t realBoundMs = 10000);
+    // Those waits under way now, asleep in their call or between two: each is a thread that
+    // waits for a peer (or a lock) with its time-out on this clock.
+    std::size_t PollingWaits();
 
     std::uint32_t TickCount() override;
     LocalTime LocalNow() override;

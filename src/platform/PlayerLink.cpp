@@ -204,17 +204,27 @@ std::size_t PlayerLink::QueuedBytes() const {
     return m_out.size();
 }
 
-void PlayerLink::BeginDownload() {
+uint64_t PlayerLink::BeginDownload() {
     std::lock_guard lock(m_mutex);
     f_BackupPlayerAck = 0;
     f_BackupPlayerStop = 0;
     dw_BackupPlayerBufferSize = 0;
     m_heldEnd.clear();
+    return ++m_download;
 }
 
-PlayerLink::EndNotices PlayerLink::SendEndNotices(std::vector<LinkFrame> following,
+bool PlayerLink::SendOfDownload(uint64_t download, uint32_t message, uint32_t wParam,
+                                uint64_t lParam) {
+    std::lock_guard lock(m_mutex);
+    if (download != m_download || m_conn < 0 || !m_hello) return false;
+    return QueueLocked({{message, wParam, lParam, {}}});
+}
+
+PlayerLink::EndNotices PlayerLink::SendEndNotices(uint64_t download,
+                                                  std::vector<LinkFrame> following,
                                                   std::vector<LinkFrame> late) {
     std::lock_guard lock(m_mutex);
+    if (download != m_download) return EndNotices::None;
     m_heldEnd.clear();
     if (m_conn < 0 || !m_hello || f_BackupPlayerStop.load() != 0) return EndNotices::None;
     if (f_BackupPlayerAck.load() != 0)

@@ -72,17 +72,23 @@ class PlayerLink {
     // Frames queued and not yet taken by the player (bytes).
     std::size_t QueuedBytes() const;
 
-    // A new download: not acknowledged, not stopped, no buffer size; end notices still held
-    // for an earlier download are dropped.
-    void BeginDownload();
+    // A new download, named by the number returned: not acknowledged, not stopped, no buffer
+    // size; end notices still held for an earlier download are dropped, and what an earlier
+    // download sends from now on goes nowhere (its worker may outlive its window).
+    uint64_t BeginDownload();
+    // Queues a frame of download `download` for the connected player; false when there is
+    // none or a later download began.
+    bool SendOfDownload(uint64_t download, uint32_t message, uint32_t wParam, uint64_t lParam);
     enum class EndNotices { Sent, Held, None };
-    // The end notices of the current download. A player that acknowledged it and did not stop
+    // The end notices of download `download`. A player that acknowledged it and did not stop
     // it gets `following` at once (Sent). One that has not acknowledged it yet gets `late`
     // the moment its acknowledgement arrives (Held): the check and the hold are one step with
     // the acknowledgement, so an ACK that crosses the end neither loses nor doubles them. A
     // player that stopped, or none, gets nothing (None); so does one that stops, is dropped
-    // or goes before it acknowledges, and a new download drops them.
-    EndNotices SendEndNotices(std::vector<LinkFrame> following, std::vector<LinkFrame> late);
+    // or goes before it acknowledges, and a new download drops them. The end of an earlier
+    // download does nothing (None): the current one's held notices stay.
+    EndNotices SendEndNotices(uint64_t download, std::vector<LinkFrame> following,
+                              std::vector<LinkFrame> late);
     // End notices wait for the player's acknowledgement.
     bool HoldsEndNotices() const;
 
@@ -129,6 +135,8 @@ class PlayerLink {
     pid_t m_peer = 0;
     bool m_hello = false;
     std::string m_out;
+    // The number of the current download.
+    uint64_t m_download = 0;
     // End notices that wait for the player's acknowledgement of the current download.
     std::vector<LinkFrame> m_heldEnd;
     uint32_t m_lastProgress = 0;

@@ -13,7 +13,7 @@
 namespace ormidon {
 
 inline constexpr uint32_t kLinkCopyData = 0x4A;       // wParam the sender, lParam the payload kind
-inline constexpr uint32_t WM_DOWNLOADSTART = 0x1200;  // lParam the download window
+inline constexpr uint32_t WM_DOWNLOADSTART = 0x1200;  // lParam the download's number
 inline constexpr uint32_t WM_PLAYERACK = 0x1201;  // wParam buffer KB (0 default), lParam the player
 inline constexpr uint32_t WM_DOWNLOADDATA = 0x1202;  // lParam bytes appended since the last notice
 inline constexpr uint32_t WM_DOWNLOADEND = 0x1203;   // wParam 0 complete, 1 without complete data

@@ -4,7 +4,11 @@
 // link, its acknowledgement held back until the download ended (its link is not read until
 // then), and the real Tamburo process, stopped until the download ended.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QPushButton>
@@ -192,11 +196,9 @@ TEST_F(DynamicDownloadEndTest, APlayerThatAcknowledgesLateShowsTheWholeFile) {
                         << player.MessageText().toStdString();
                     break;
                 case End::Cancelled:
-                    // A player that followed the download hears END 1 alone at a cancel; one
-                    // that acknowledged late hears of the whole file first.
-                    if (held) {
-                        EXPECT_EQ(player.BytesReceived(), size);
-                    }
+                    // Before END 1 a player hears of the whole file: one that followed the
+                    // download the rest of it, one that acknowledged late all of it.
+                    EXPECT_EQ(player.BytesReceived(), size);
                     EXPECT_EQ(player.BytesText(),
                               QString("Download ended early: %1 bytes kept").arg(size));
                     EXPECT_TRUE(player.MessageText().contains("ended early"))
@@ -224,6 +226,26 @@ TEST_F(DynamicDownloadEndTest, APlayerThatAcknowledgesLateShowsTheWholeFile) {
 }
 
 #ifdef ORMIDON_TAMBURO
+struct Descriptor {
+    int fd = -1;
+    ~Descriptor() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+bool Signal(const Descriptor& process, int signal) {
+    return ::syscall(SYS_pidfd_send_signal, process.fd, signal, nullptr, 0) == 0;
+}
+
+// This process takes the orphans of its children for the object's lifetime and reaps them
+// only when told: as under an init that reaps nothing, a player that ended stays a zombie.
+class KeptZombies {
+  public:
+    KeptZombies() { ::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0); }
+    ~KeptZombies() { ::prctl(PR_SET_CHILD_SUBREAPER, 0, 0, 0, 0); }
+    static void Reap(pid_t pid) { ::waitpid(pid, nullptr, WNOHANG); }
+};
+
 // The real Tamburo, started by the hand-off as the Network Backup page starts it, stopped
 // from its HELLO until the download ended: once it runs again it acknowledges, takes the end
 // and reads the file. Its link is read in order, so the acknowledgement of a START sent
@@ -233,6 +255,7 @@ TEST_F(DynamicDownloadEndTest, TheRealTamburoAcknowledgingLateReadsTheFile) {
     std::filesystem::create_symlink(ORMIDON_TAMBURO, programFolder / kPlaybackProgramName);
     ormidon::SetProgramFolderForTesting(programFolder.path());
     PlayerLink& link = BackupPlayerLink();
+    const KeptZombies zombies;
     for (End end : {End::Complete, End::Cancelled, End::Failed}) {
         for (int round = 0; round < 2; ++round) {
             SCOPED_TRACE(std::string(NameOf(end)) + ", round " + std::to_string(round));
@@ -254,7 +277,12 @@ TEST_F(DynamicDownloadEndTest, TheRealTamburoAcknowledgingLateReadsTheFile) {
             const auto pid = static_cast<pid_t>(link.dw_BackupPlayerProcessId.load());
             ASSERT_GT(pid, 0);
             ASSERT_TRUE(link.PlayerConnected());
-            ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+            // Tamburo is no child of this process: its signals and its end go through a
+            // descriptor of it, taken while it is connected. A zombie that no init reaps has
+            // ended all the same.
+            const Descriptor process{static_cast<int>(::syscall(SYS_pidfd_open, pid, 0))};
+            ASSERT_GE(process.fd, 0);
+            ASSERT_TRUE(Signal(process, SIGSTOP));
             {
                 CDownloadProgressDlg window(nullptr, job, false);
                 ASSERT_TRUE(window.OnInitDialog());
@@ -263,7 +291,7 @@ TEST_F(DynamicDownloadEndTest, TheRealTamburoAcknowledgingLateReadsTheFile) {
                 EXPECT_EQ(link.f_BackupPlayerAck.load(), 0u);
                 EXPECT_EQ(link.HoldsEndNotices(), end != End::Failed);
             }
-            ASSERT_EQ(::kill(pid, SIGCONT), 0);
+            ASSERT_TRUE(Signal(process, SIGCONT));
             ASSERT_TRUE(WaitUntil([&] { return link.f_BackupPlayerAck.load() == 1; }, kBoundMs));
             EXPECT_FALSE(link.HoldsEndNotices());
             // A START behind the end: its acknowledgement comes once Tamburo took the end.
@@ -282,8 +310,10 @@ TEST_F(DynamicDownloadEndTest, TheRealTamburoAcknowledgingLateReadsTheFile) {
             }
             EXPECT_TRUE(open);
             ForgetBackupPlayer();
-            ::kill(pid, SIGTERM);
-            EXPECT_TRUE(WaitUntil([&] { return ::kill(pid, 0) != 0; }, kBoundMs));
+            ASSERT_TRUE(Signal(process, SIGTERM));
+            pollfd ended{process.fd, POLLIN, 0};
+            EXPECT_EQ(::poll(&ended, 1, kBoundMs), 1);
+            KeptZombies::Reap(pid);
         }
     }
 }

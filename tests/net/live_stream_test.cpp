@@ -268,6 +268,9 @@ TEST_F(LiveStreamTest, AStalledDrawingEndsTheConnectionAfterTenSeconds) {
 }
 
 TEST_F(LiveStreamTest, AClosedOrStalledStreamRecoversThroughTheReLogin) {
+    // Paced, as a recorder streams: the frames come in real time, and one that is late in it
+    // must not be timed out by the test clock before the scripted fault ends the stream.
+    device.Video().SetSetup({.framesPerSecond = 4, .width = 160, .height = 120});
     LogInForStream(2);
     StartStream();
     ASSERT_TRUE(DrawMore(3));

@@ -11,10 +11,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <barrier>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -290,7 +293,8 @@ std::string Notice(uint32_t message, uint32_t wParam, uint64_t lParam) {
 
 // The end notices of a download: at once to a player that acknowledged it, with its
 // acknowledgement to one that had not yet, and to none that stopped, was dropped, went, or
-// whose download gave way to a new one.
+// whose download gave way to a new one. What an earlier download's worker sends at its end
+// (it may outlive its window) does nothing: the current download's notices stay as they were.
 TEST_F(PlayerLinkTest, EndNoticesWaitForTheAcknowledgement) {
     const std::vector<LinkFrame> following = {{WM_DOWNLOADDATA, 0, 3, {}},
                                               {WM_DOWNLOADEND, 0, 0, {}}};
@@ -299,7 +303,7 @@ TEST_F(PlayerLinkTest, EndNoticesWaitForTheAcknowledgement) {
                                                     Notice(WM_DOWNLOADEND, 0, 0)};
     const std::vector<std::string> lateSeen = {Notice(WM_DOWNLOADDATA, 0, 10),
                                                Notice(WM_DOWNLOADEND, 0, 0)};
-    enum class Step { Ack, End, Stop, NewDownload, Drop, Close };
+    enum class Step { Ack, End, EarlierEnd, Stop, NewDownload, Drop, Close };
     const struct {
         const char* name;
         std::vector<Step> steps;
@@ -308,6 +312,14 @@ TEST_F(PlayerLinkTest, EndNoticesWaitForTheAcknowledgement) {
     } cases[] = {
         {"ack before the end", {Step::Ack, Step::End}, PlayerLink::EndNotices::Sent, followingSeen},
         {"ack after the end", {Step::End, Step::Ack}, PlayerLink::EndNotices::Held, lateSeen},
+        {"an earlier download ends after the end",
+         {Step::End, Step::EarlierEnd, Step::Ack},
+         PlayerLink::EndNotices::Held,
+         lateSeen},
+        {"an earlier download ends after the ack",
+         {Step::Ack, Step::EarlierEnd, Step::End},
+         PlayerLink::EndNotices::Sent,
+         followingSeen},
         {"stopped before the end",
          {Step::Stop, Step::End, Step::Ack},
          PlayerLink::EndNotices::None,
@@ -323,7 +335,9 @@ TEST_F(PlayerLinkTest, EndNoticesWaitForTheAcknowledgement) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         int fd = Connect(77);
-        link.BeginDownload();
+        const uint64_t earlier = link.BeginDownload();
+        const uint64_t download = link.BeginDownload();
+        EXPECT_GT(download, earlier);
         std::optional<PlayerLink::EndNotices> result;
         for (Step step : c.steps) {
             switch (step) {
@@ -332,7 +346,13 @@ TEST_F(PlayerLinkTest, EndNoticesWaitForTheAcknowledgement) {
                     ASSERT_TRUE(WaitFor([&] { return link.f_BackupPlayerAck.load() == 1; }));
                     break;
                 case Step::End:
-                    result = link.SendEndNotices(following, late);
+                    result = link.SendEndNotices(download, following, late);
+                    break;
+                case Step::EarlierEnd:
+                    EXPECT_FALSE(link.SendOfDownload(earlier, WM_DOWNLOADSTOP, 0, 5));
+                    EXPECT_EQ(link.SendEndNotices(earlier, {{WM_DOWNLOADEND, 1, 8, {}}},
+                                                  {{WM_DOWNLOADEND, 1, 9, {}}}),
+                              PlayerLink::EndNotices::None);
                     break;
                 case Step::Stop:
                     ASSERT_TRUE(WriteLinkFrame(fd, {WM_DOWNLOADSTOP, 0, 0, {}}));
@@ -369,20 +389,47 @@ TEST_F(PlayerLinkTest, EndNoticesWaitForTheAcknowledgement) {
     }
 }
 
+// Spins for `micros` microseconds of real time: a thread that sleeps would come back too late
+// to race.
+void Spin(int64_t micros) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(micros);
+    while (std::chrono::steady_clock::now() < until) {
+    }
+}
+
 // An acknowledgement that crosses the end: the player gets the end notices once, the
-// following ones when its acknowledgement came first and the late ones otherwise.
+// following ones when its acknowledgement came first and the late ones otherwise. Both sides
+// start together and each waits a random moment first, spread from nothing to well past the
+// time an acknowledgement takes to arrive even on a busy machine, so that both orders happen
+// and some rounds meet in between.
 TEST_F(PlayerLinkTest, AnAckCrossingTheEndGetsTheNoticesOnce) {
     const int fd = Connect(77);
-    for (int round = 0; round < 200; ++round) {
+    std::mt19937 random(std::random_device{}());
+    // Microseconds, log-uniform up to 20 ms.
+    std::uniform_real_distribution<double> exponent(0.0, std::log(20'000.0));
+    const auto wait = [&] { return static_cast<int64_t>(std::exp(exponent(random))) - 1; };
+    int sent = 0;
+    int held = 0;
+    for (int round = 0; round < 2000 && (round < 200 || sent == 0 || held == 0); ++round) {
         SCOPED_TRACE(round);
-        link.BeginDownload();
-        std::thread player([&] { WriteLinkFrame(fd, {WM_PLAYERACK, 0, 77, {}}); });
+        const uint64_t download = link.BeginDownload();
+        const int64_t ackMicros = wait();
+        const int64_t endMicros = wait();
+        std::barrier start(2);
+        std::thread player([&] {
+            start.arrive_and_wait();
+            Spin(ackMicros);
+            WriteLinkFrame(fd, {WM_PLAYERACK, 0, 77, {}});
+        });
+        start.arrive_and_wait();
+        Spin(endMicros);
         const PlayerLink::EndNotices result =
-            link.SendEndNotices({{WM_DOWNLOADEND, 0, 1, {}}},
+            link.SendEndNotices(download, {{WM_DOWNLOADEND, 0, 1, {}}},
                                 {{WM_DOWNLOADDATA, 0, 10, {}}, {WM_DOWNLOADEND, 0, 2, {}}});
         player.join();
         ASSERT_TRUE(WaitFor([&] { return link.f_BackupPlayerAck.load() == 1; }));
         ASSERT_NE(result, PlayerLink::EndNotices::None);
+        (result == PlayerLink::EndNotices::Sent ? sent : held) += 1;
         const std::vector<std::string> expected =
             result == PlayerLink::EndNotices::Sent
                 ? std::vector<std::string>{Notice(WM_DOWNLOADEND, 0, 1)}
@@ -390,6 +437,8 @@ TEST_F(PlayerLinkTest, AnAckCrossingTheEndGetsTheNoticesOnce) {
                                            Notice(WM_DOWNLOADEND, 0, 2)};
         EXPECT_EQ(FramesBeforeMarker(link, fd), expected);
     }
+    EXPECT_GT(sent, 0) << "the acknowledgement never came first";
+    EXPECT_GT(held, 0) << "the end never came first";
     ::close(fd);
 }
 

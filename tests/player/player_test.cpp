@@ -52,6 +52,14 @@ class PlayerTest : public ormidon::testing::WindowTest {
     // A finished record file of `count` frames `gapMs` apart on channel 3, every third one
     // video loss; its path.
     std::string WriteRecordFile(int count, bool finish = true, uint32_t gapMs = 40) {
+        std::vector<uint32_t> timeStamps;
+        for (int i = 0; i < count; ++i)
+            timeStamps.push_back(1000 + gapMs * static_cast<uint32_t>(i));
+        return WriteRecordFileAt(timeStamps, finish);
+    }
+    // The same with a frame at each of `timeStamps`.
+    std::string WriteRecordFileAt(const std::vector<uint32_t>& timeStamps, bool finish = true) {
+        const int count = static_cast<int>(timeStamps.size());
         RecordFile file;
         RecordHeader_Struct header;
         header.recordType = kUserRecording;
@@ -62,7 +70,7 @@ class PlayerTest : public ormidon::testing::WindowTest {
         for (int i = 0; i < count; ++i) {
             PreRecordFrame_Struct frame;
             frame.channel = 3;
-            frame.timeStamp = 1000 + gapMs * static_cast<uint32_t>(i);
+            frame.timeStamp = timeStamps[static_cast<std::size_t>(i)];
             frame.width = 64, frame.height = 48;
             frame.videoLoss = i % 3 == 2 ? 1 : 0;
             frame.length = static_cast<uint32_t>(red.size());
@@ -275,6 +283,38 @@ TEST_F(PlayerTest, TheInfoLineNamesTheFileAndTheTimeIntoIt) {
         ASSERT_GE(at, 0) << info.toStdString();
         if (date.isEmpty()) date = info.mid(at);
         EXPECT_EQ(info.mid(at), date);
+    }
+}
+
+// A recording that spans a restart of the recorder's stream, whose time stamps begin again:
+// its time is counted from its frames, each step forward between two of them, the step back
+// adding nothing (playing shows the frame after it at once).
+TEST_F(PlayerTest, TheTimeOfARecordingAcrossARestartOfTheStreamComesFromItsFrames) {
+    const struct {
+        const char* name;
+        std::vector<uint32_t> timeStamps;
+        int beforeRestart;
+        std::vector<std::pair<int, const char*>> positions;
+    } cases[] = {
+        {"the last time stamp below the first",
+         {600'000, 615'000, 630'000, 0, 15'000, 30'000},
+         2,
+         {{0, "0:00 / 1:00"}, {2, "0:30 / 1:00"}, {3, "0:30 / 1:00"}, {5, "1:00 / 1:00"}}},
+        {"the last time stamp above the first",
+         {10'000, 25'000, 0, 15'000, 30'000, 45'000},
+         1,
+         {{1, "0:15 / 1:00"}, {2, "0:15 / 1:00"}, {5, "1:00 / 1:00"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlayerWindow player;
+        ASSERT_TRUE(player.Load(WriteRecordFileAt(c.timeStamps)));
+        for (const auto& [frame, position] : c.positions) {
+            player.ShowFrame(frame);
+            EXPECT_TRUE(player.InfoText().contains(position)) << player.InfoText().toStdString();
+        }
+        player.ShowFrame(c.beforeRestart);
+        EXPECT_EQ(player.DelayToNext(), 0);
     }
 }
 

@@ -41,7 +41,7 @@ grep -qz "^DISPLAY=:$n\$" "/proc/$wm/environ" ||
 
 demo_display_stop
 for pid in "$server" "$wm"; do
-  if kill -0 "$pid" 2>/dev/null; then fail "process $pid still runs"; fi
+  if demo_running "$pid"; then fail "process $pid still runs"; fi
 done
 [ ! -e "/tmp/.X$n-lock" ] || fail "/tmp/.X$n-lock is left"
 [ ! -e "/tmp/.X11-unix/X$n" ] || fail "/tmp/.X11-unix/X$n is left"

@@ -1,16 +1,22 @@
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../support/TempFolder.h"
@@ -25,26 +31,26 @@ using simtest::FreePort;
 using simtest::LoopbackSocket;
 
 // Runs ormidon-sim with `arguments`; its first line of output, or empty when it printed none.
+// Its output goes through a pipe that holds `pipeBytes` (0: the system's default).
 struct SimProcess {
     pid_t pid = -1;
     FILE* output = nullptr;
     std::string firstLine;
 
-    explicit SimProcess(std::vector<std::string> arguments) {
+    explicit SimProcess(std::vector<std::string> arguments, int pipeBytes = 0) {
         const char* folder = std::getenv("ORMIDON_PROGRAM_DIR");
         if (folder == nullptr) return;
         const std::string program = std::string(folder) + "/ormidon-sim";
+        std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+        for (std::string& argument : arguments) argv.push_back(argument.data());
+        argv.push_back(nullptr);
         int pipeEnds[2];
-        if (pipe(pipeEnds) != 0) return;
+        if (pipe2(pipeEnds, O_CLOEXEC) != 0) return;
+        if (pipeBytes > 0) fcntl(pipeEnds[0], F_SETPIPE_SZ, pipeBytes);
         pid = fork();
         if (pid == 0) {
             dup2(pipeEnds[1], STDOUT_FILENO);
             dup2(pipeEnds[1], STDERR_FILENO);
-            close(pipeEnds[0]);
-            close(pipeEnds[1]);
-            std::vector<char*> argv = {const_cast<char*>(program.c_str())};
-            for (std::string& argument : arguments) argv.push_back(argument.data());
-            argv.push_back(nullptr);
             execv(program.c_str(), argv.data());
             _exit(127);
         }
@@ -77,6 +83,21 @@ struct SimProcess {
         return std::sscanf(firstLine.c_str(), "ormidon-sim listening on 127.0.0.1:%u", &port) == 1
                    ? port
                    : 0;
+    }
+    // Sends `signal` and waits at most `bound` for the end; its wait status, or none when it
+    // did not end in time (it is then killed).
+    std::optional<int> EndWith(int signal, std::chrono::milliseconds bound) {
+        if (pid <= 0) return std::nullopt;
+        const int end = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+        kill(pid, signal);
+        pollfd ended{end, POLLIN, 0};
+        const bool inTime = end >= 0 && poll(&ended, 1, static_cast<int>(bound.count())) == 1;
+        if (end >= 0) close(end);
+        if (!inTime) kill(pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        pid = -1;
+        return inTime ? std::optional<int>(status) : std::nullopt;
     }
 };
 
@@ -444,4 +465,167 @@ TEST(SimProgram, PrintsWhyItRefusesAnAddressOffThisComputer) {
     EXPECT_EQ(answer[17], 3);  // neither done nor a refused account
     EXPECT_EQ(std::vector<uint8_t>(answer + 56, answer + 60), (std::vector<uint8_t>{127, 0, 0, 1}));
     close(answers);
+}
+
+// SIGTERM and SIGINT end the program in every state it may be in, within the bound that the
+// demo gives it before it ends it by force, and leave every port it listened on free for the
+// next recorder: after a new web port or address, during a backup download or a firmware
+// upload, with a client that stopped reading, and with a reader of its printed lines that
+// stopped reading (its serving threads used to wait there, beyond the reach of the stop).
+TEST(SimProgram, EndsOnASignalInEveryStateAndFreesItsPorts) {
+    ASSERT_NE(std::getenv("ORMIDON_PROGRAM_DIR"), nullptr);
+    constexpr std::chrono::seconds kEndBound{5};
+    struct Held {
+        SimProcess& sim;
+        uint16_t port;
+        std::string cookie;
+        std::vector<int> sockets;
+        // TCP ports that a new listener must be able to take after the end: address, port.
+        std::vector<std::pair<uint32_t, uint16_t>> listened;
+    };
+    // A connection to `address`:`port` that has sent `request`; -1 when it failed.
+    const auto open = [](Held& held, uint32_t address, uint16_t port, const std::string& request,
+                         int receiveBuffer = 0) {
+        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (receiveBuffer > 0)
+            setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+        sockaddr_in there{};
+        there.sin_family = AF_INET;
+        there.sin_addr.s_addr = htonl(address);
+        there.sin_port = htons(port);
+        if (connect(fd, reinterpret_cast<sockaddr*>(&there), sizeof there) != 0 ||
+            send(fd, request.data(), request.size(), MSG_NOSIGNAL) !=
+                static_cast<ssize_t>(request.size())) {
+            close(fd);
+            return -1;
+        }
+        held.sockets.push_back(fd);
+        return fd;
+    };
+    // The recorder given `address` and `port` on its Network page, answering a login there.
+    const auto move = [&open](Held& held, uint32_t address, uint16_t port) {
+        std::string ip = simtest::BodyOf(
+            simtest::Get(held.port, "/GetSysCfg.cgi?Option=IP&Cookie=" + held.cookie).reply);
+        ASSERT_EQ(ip.size(), 24u);
+        for (int i = 0; i < 4; ++i) ip[4 + i] = static_cast<char>(address >> (24 - 8 * i));
+        ip[0x10] = static_cast<char>(port & 0xFF);
+        ip[0x11] = static_cast<char>(port >> 8);
+        ASSERT_EQ(simtest::StatusLineOf(
+                      simtest::Get(held.port, "/SetSysCfg.cgi?Option=IP&Cookie=" + held.cookie, ip)
+                          .reply),
+                  "HTTP/1.1 200 OK");
+        held.listened.emplace_back(address, port);
+        const int client = open(held, address, port,
+                                "GET /Login.cgi?Username=admin&Password=admin HTTP/1.1\r\n\r\n");
+        ASSERT_GE(client, 0);
+        EXPECT_EQ(simtest::StatusLineOf(simtest::ReadUntilClosed(client, 5000).reply),
+                  "HTTP/1.1 200 OK");
+        // And a client there that has sent nothing yet.
+        ASSERT_GE(open(held, address, port, ""), 0);
+    };
+    // Reads from `fd` until it has `count` bytes or the bound passed; whether it got them.
+    const auto receive = [](int fd, std::size_t count) {
+        char buffer[4096];
+        std::size_t received = 0;
+        pollfd ready{fd, POLLIN, 0};
+        while (received < count && poll(&ready, 1, 5000) == 1) {
+            const ssize_t n = recv(fd, buffer, std::min(sizeof buffer, count - received), 0);
+            if (n <= 0) return false;
+            received += static_cast<std::size_t>(n);
+        }
+        return received >= count;
+    };
+    struct State {
+        const char* name;
+        std::function<void(Held&)> enter;
+        int pipeBytes = 0;
+    };
+    const State states[] = {
+        {"a second web port", [&](Held& held) { move(held, 0x7F000001, FreePort(SOCK_STREAM)); }},
+        {"a new loopback address and port",
+         [&](Held& held) { move(held, 0x7F000009, FreePort(SOCK_STREAM)); }},
+        {"a backup download that the client stopped reading",
+         [&](Held& held) {
+             const int client = open(held, 0x7F000001, held.port,
+                                     "GET /NetworkBk.cgi?Cookie=" + held.cookie +
+                                         "&Year=2024&Month=5&Day=1&CH=1&Size=64 HTTP/1.1\r\n\r\n",
+                                     4096);
+             ASSERT_GE(client, 0);
+             ASSERT_TRUE(receive(client, 4096));
+         }},
+        {"a firmware upload half sent",
+         [&](Held& held) {
+             const int client =
+                 open(held, 0x7F000001, held.port,
+                      "GET /UpgradeFW2.cgi?Cookie=" + held.cookie +
+                          "&FILESIZE=1048576&Type=1 HTTP/1.1\r\n\r\n" + std::string(65536, 'F'));
+             ASSERT_GE(client, 0);
+             // The part's reader has taken the request.
+             ASSERT_NE(held.sim.LineWith("command: /UpgradeFW2.cgi"), "");
+         }},
+        {"a live stream that the client stopped reading",
+         [&](Held& held) {
+             const int client =
+                 open(held, 0x7F000001, held.port,
+                      "GET /Getvideo.cgi?Cookie=" + held.cookie + " HTTP/1.1\r\n\r\n", 4096);
+             ASSERT_GE(client, 0);
+             ASSERT_TRUE(receive(client, 4096));
+         }},
+        {"printed lines that nobody reads",
+         [&](Held& held) {
+             // Far more than the pipe holds; every request is still answered.
+             for (int i = 0; i < 300; ++i) {
+                 ASSERT_EQ(
+                     simtest::StatusLineOf(
+                         simtest::Get(held.port, "/Login.cgi?Username=admin&Password=admin").reply),
+                     "HTTP/1.1 200 OK")
+                     << i;
+             }
+         },
+         4096},
+    };
+    for (const State& state : states) {
+        for (const int signal : {SIGTERM, SIGINT}) {
+            SCOPED_TRACE(std::string(state.name) + ", " + strsignal(signal));
+            const int answers = LoopbackSocket();
+            ASSERT_GE(answers, 0);
+            const uint16_t searchPort = FreePort();
+            SimProcess sim({"--port", "0", "--search", std::to_string(searchPort),
+                            "--search-answer-port", std::to_string(BoundPort(answers))},
+                           state.pipeBytes);
+            const auto port = static_cast<uint16_t>(sim.Port());
+            ASSERT_NE(port, 0u) << sim.firstLine;
+            Held held{sim, port, simtest::LogIn(port), {}, {{0x7F000001, port}}};
+            ASSERT_FALSE(held.cookie.empty());
+            ASSERT_NE(sim.LineWith("search responder on"), "");
+            state.enter(held);
+
+            const std::optional<int> status = sim.EndWith(signal, kEndBound);
+            ASSERT_TRUE(status.has_value()) << "still running after " << kEndBound.count() << " s";
+            EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+            for (const auto& [address, listened] : held.listened) {
+                const int next = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                const int on = 1;
+                setsockopt(next, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+                sockaddr_in there{};
+                there.sin_family = AF_INET;
+                there.sin_addr.s_addr = htonl(address);
+                there.sin_port = htons(listened);
+                EXPECT_EQ(bind(next, reinterpret_cast<sockaddr*>(&there), sizeof there), 0)
+                    << listened << ": " << std::strerror(errno);
+                EXPECT_EQ(listen(next, 1), 0);
+                close(next);
+            }
+            const int search = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+            sockaddr_in broadcast{};
+            broadcast.sin_family = AF_INET;
+            broadcast.sin_addr.s_addr = htonl(0x7FFFFFFF);
+            broadcast.sin_port = htons(searchPort);
+            EXPECT_EQ(bind(search, reinterpret_cast<sockaddr*>(&broadcast), sizeof broadcast), 0)
+                << std::strerror(errno);
+            close(search);
+            for (const int fd : held.sockets) close(fd);
+            close(answers);
+        }
+    }
 }

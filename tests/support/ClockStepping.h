@@ -27,10 +27,15 @@ inline bool WaitUntil(const std::function<bool()>& done, uint32_t realMs = 10000
 // (in real time) until at least that many waits sleep on the clock, so time does not run on
 // while the thread under test is busy elsewhere, on the network for instance, or on its way
 // from one wait to the next. A socket's wait is not one of them: while a thread waits for a
-// peer, time runs on only when other waits make up the count.
+// peer, time runs on only when other waits make up the count. With `mayStep`, a step is
+// taken only while it holds as well: there a test says what the count cannot, for instance
+// that no stream flows whose frames come in real time, which a clock run on meanwhile would
+// time out. Nothing either when `mayStep` did not hold for a minute of real time.
 inline std::optional<uint32_t> AdvanceUntil(TestClock& clock, const std::function<bool()>& done,
-                                            uint32_t stepMs, uint32_t limitMs, size_t waiters = 0) {
-    for (uint32_t advanced = 0;; advanced += stepMs) {
+                                            uint32_t stepMs, uint32_t limitMs, size_t waiters = 0,
+                                            const std::function<bool()>& mayStep = {}) {
+    auto held = std::chrono::steady_clock::now();
+    for (uint32_t advanced = 0;;) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         if (done()) return advanced;
         if (advanced >= limitMs) return std::nullopt;
@@ -45,7 +50,14 @@ inline std::optional<uint32_t> AdvanceUntil(TestClock& clock, const std::functio
             }
             if (done()) return advanced;
         }
+        if (mayStep && !mayStep()) {
+            if (std::chrono::steady_clock::now() - held > std::chrono::minutes(1))
+                return std::nullopt;
+            continue;
+        }
+        held = std::chrono::steady_clock::now();
         clock.Advance(stepMs);
+        advanced += stepMs;
     }
 }
 

@@ -38,11 +38,20 @@ class LivePipelineTest : public SimulatedLoginTest {
     // Runs the clock through the re-login that a dropped stream starts, up to where the
     // re-login has started the new stream; from there the clock stands still, so nothing of
     // the new stream times out while the recorder answers in real time, however slowly.
+    // Before, the clock runs on only while no stream flows and nothing waits for the
+    // recorder's answer, but for what the recorder holds back in a stall: the pipeline's own
+    // waits make up the count while its stream still runs (the stream's fault has yet to
+    // come), and a clock run on then would time out a frame that the recorder is late with.
     bool AdvanceUntilTheReLoginStartsTheStream(uint32_t limitMs = 120000) {
         const size_t starts = TraceCount("Send start event");
         return AdvanceUntil(
                    clock, [&] { return TraceCount("Send start event") > starts; }, 250, limitMs,
-                   kReLoginWaiting)
+                   kReLoginWaiting,
+                   [&] {
+                       const size_t stalled = device.Server().Stalling();
+                       return static_cast<size_t>(device.Video().ActiveStreams()) <= stalled &&
+                              clock.PollingWaits() <= stalled;
+                   })
             .has_value();
     }
 };
