@@ -13,6 +13,7 @@
 #include "platform/MessageBox.h"
 #include "platform/window/ControlId.h"
 #include "platform/window/UiThread.h"
+#include "platform/window/WindowManager.h"
 #include "platform/window/WindowMessageTarget.h"
 #include "record/AlarmSound.h"
 #include "settings/MySystemDialog.h"
@@ -30,6 +31,10 @@ constexpr uint32_t kMsgCouldNotConnect = 4034;
 }  // namespace
 
 CQuorrelDlg::CQuorrelDlg(QWidget* parent) : SkinnedDialog(parent) {
+    // A top-level window of its own, though it runs in a modal loop: a dialog that is
+    // transient for no window is taken by a window manager as transient for the whole
+    // program, kept above the settings sheet even when the sheet has the keyboard.
+    setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | Qt::Window);
     m_messageTarget = new ormidon::WindowMessageTarget(
         [this](uint32_t message, ormidon::WParam wParam, ormidon::LParam lParam) {
             OnWindowMessage(message, wParam, lParam);
@@ -97,6 +102,18 @@ void CQuorrelDlg::closeEvent(QCloseEvent* event) {
     }
     event->ignore();
     DestroyWindow();
+}
+
+void CQuorrelDlg::showEvent(QShowEvent* event) {
+    SkinnedDialog::showEvent(event);
+    // Qt marks the window modal as it maps it, after this event; modal for the window
+    // manager, it would stay above the sheet as a dialog does (see the constructor).
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (isVisible()) ormidon::DropWindowManagerModality(this);
+        },
+        Qt::QueuedConnection);
 }
 
 void CQuorrelDlg::OnCancel() {

@@ -1,7 +1,9 @@
 #pragma once
 // CQuorrelDlg: the main window, in which the operator watches the live picture of the
 // device the login connected to. A borderless, skinned window whose modal run is the
-// program's main loop after the login.
+// program's main loop after the login. For the window manager it is a top-level window like
+// the settings sheet beside it, neither a dialog nor modal, so that each comes in front when
+// the user clicks it or switches to it.
 //
 // Threads: the window's widgets belong to the UI thread. The engine reaches the window
 // through LiveView from its own threads: DrawFrame composes each frame on the kernel
@@ -192,6 +194,7 @@ class CQuorrelDlg : public ormidon::SkinnedDialog, public LiveView {
     void mouseReleaseEvent(QMouseEvent* event) override;
     // The camera-sensor tool bar goes along.
     void moveEvent(QMoveEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     // Enter does nothing; Esc only leaves full screen.

@@ -328,4 +328,15 @@ void CancelWindowManagerMove(QWindow* window) {
     xcb_flush(connection);
 }
 
+// ---- A modal loop of this program's own
+
+bool DropWindowManagerModality(QWidget* window) {
+    xcb_connection_t* connection = Connection();
+    if (connection == nullptr || window == nullptr || !window->isWindow() || !window->isVisible())
+        return false;
+    DropModalState(connection, static_cast<xcb_window_t>(window->winId()));
+    xcb_flush(connection);
+    return true;
+}
+
 }  // namespace ormidon

@@ -93,4 +93,14 @@ bool StartWindowManagerMove(QWindow* window, QPoint pressedAt);
 // go on without it.
 void CancelWindowManagerMove(QWindow* window);
 
+// ---- A modal loop of this program's own
+
+// Asks the window manager to take the shown top-level `window` as not modal. Qt marks a
+// window that runs a modal loop (exec()) as modal at each show, and a window manager takes a
+// modal window that is transient for no window of its own as modal for the whole program:
+// kept above every other window of the program, the one that has the keyboard included.
+// The window stays modal within this program, as Qt has it. False when `window` is not
+// shown on an X11 display.
+bool DropWindowManagerModality(QWidget* window);
+
 }  // namespace ormidon

@@ -1,0 +1,454 @@
+// The settings sheet and the main window on a real X display with a window manager
+// (tests/scripts/display_program_test.sh runs them under openbox and under metacity, whose
+// stacking rules are stricter). The main window runs in its modal loop as the program runs
+// it, and the sheet opens from it. Wherever the two overlap, a click on the sheet or a switch
+// to it brings the sheet in front of the main window with the keyboard, before full screen,
+// in it and after it; the sheet's message boxes and its download window stay above the
+// sheet; and when a window over the sheet closes (a box, the download window, the Tamburo
+// that PLAY started) the keyboard goes back to the sheet.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QWindow>
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../../support/TempFolder.h"
+#include "../../support/XDisplay.h"
+#include "../MainWindowFixture.h"
+#include "backup/CDownloadProgressDlg.h"
+#include "backup/DownloadFilePage.h"
+#include "core/AppResources.h"
+#include "liveview/LayoutTable.h"
+#include "platform/MessageBox.h"
+#include "platform/window/ControlId.h"
+#include "platform/window/QtMessageBoxSink.h"
+#include "platform/window/WindowManager.h"
+#include "settings/MySystemDialog.h"
+
+namespace ormidon::test {
+namespace {
+
+constexpr uint32_t kEscapeKeysym = 0xff1b;
+
+// The display as the window manager has it, with the pointer and the keys of XTest.
+class Display : public XDisplay {
+  public:
+    // False when the display is not an X display with XTest.
+    bool Open() {
+        if (!XDisplay::Open()) return false;
+        XReply<xcb_test_get_version_reply_t> version(
+            xcb_test_get_version_reply(m_connection, xcb_test_get_version(m_connection, 2, 2),
+                                       nullptr),
+            &std::free);
+        return version != nullptr;
+    }
+
+    // The window manager's windows bottom to top, and the active one.
+    std::vector<uint32_t> Stacking() const {
+        return Values(m_root, "_NET_CLIENT_LIST_STACKING", XCB_ATOM_WINDOW);
+    }
+    uint32_t Active() const {
+        const auto active = Values(m_root, "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW);
+        return active.empty() ? 0 : active[0];
+    }
+    // True when `upper` stands above `lower` among the window manager's windows.
+    bool Above(uint32_t upper, uint32_t lower) const {
+        const auto order = Stacking();
+        const auto up = std::find(order.begin(), order.end(), upper);
+        const auto low = std::find(order.begin(), order.end(), lower);
+        return up != order.end() && low != order.end() && up > low;
+    }
+    // A switch to `window` as the user makes it (Alt+Tab, a task bar, a pager).
+    void SwitchTo(uint32_t window) const {
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = window;
+        message.type = Atom("_NET_ACTIVE_WINDOW");
+        message.data.data32[0] = 2;  // from the user
+        xcb_send_event(m_connection, 0, m_root,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                       reinterpret_cast<const char*>(&message));
+        xcb_flush(m_connection);
+    }
+
+    // A click of the left button at `at` on the screen.
+    void ClickAt(QPoint at) const {
+        xcb_test_fake_input(m_connection, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, m_root,
+                            static_cast<int16_t>(at.x()), static_cast<int16_t>(at.y()), 0);
+        xcb_test_fake_input(m_connection, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(m_connection, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0,
+                            0);
+        xcb_flush(m_connection);
+    }
+    // A press and release of the key of `keysym`; false when the display has no such key.
+    bool Key(uint32_t keysym) const {
+        const xcb_setup_t* setup = xcb_get_setup(m_connection);
+        const uint8_t first = setup->min_keycode;
+        const int count = setup->max_keycode - first + 1;
+        XReply<xcb_get_keyboard_mapping_reply_t> mapping(
+            xcb_get_keyboard_mapping_reply(
+                m_connection,
+                xcb_get_keyboard_mapping(m_connection, first, static_cast<uint8_t>(count)),
+                nullptr),
+            &std::free);
+        if (!mapping) return false;
+        const xcb_keysym_t* keysyms = xcb_get_keyboard_mapping_keysyms(mapping.get());
+        const int perCode = mapping->keysyms_per_keycode;
+        for (int code = 0; code < count; ++code) {
+            if (keysyms[code * perCode] != keysym) continue;
+            const auto keycode = static_cast<uint8_t>(first + code);
+            xcb_test_fake_input(m_connection, XCB_KEY_PRESS, keycode, XCB_CURRENT_TIME, XCB_NONE, 0,
+                                0, 0);
+            xcb_test_fake_input(m_connection, XCB_KEY_RELEASE, keycode, XCB_CURRENT_TIME, XCB_NONE,
+                                0, 0, 0);
+            xcb_flush(m_connection);
+            return true;
+        }
+        return false;
+    }
+};
+
+// Counts the left-button releases that the display hands to each window of the program.
+class Releases : public QObject {
+  public:
+    int Of(const QWidget* window) const {
+        const auto found = m_counts.find(window->windowHandle());
+        return found == m_counts.end() ? 0 : found->second;
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonRelease &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+            if (auto* window = qobject_cast<QWindow*>(watched)) ++m_counts[window];
+        return false;
+    }
+
+  private:
+    std::map<const QWindow*, int> m_counts;
+};
+
+// The window's id on the display.
+uint32_t Id(const QWidget* window) { return static_cast<uint32_t>(window->winId()); }
+
+// A point of `window`'s own body (no control under it) that lies outside `outside`, in
+// global coordinates; nullopt when there is none. Searched from the side `fromRight` says.
+std::optional<QPoint> BodyPointOutside(const QWidget& window, const QRect& outside, bool fromRight,
+                                       int belowY = INT32_MAX) {
+    const int bottom = std::min(window.height() - 3, belowY);
+    for (int step = 3; step < window.width() - 3; step += 3) {
+        const int x = fromRight ? window.width() - step : step;
+        for (int y = 3; y < bottom; y += 3) {
+            const QPoint global = window.mapToGlobal(QPoint(x, y));
+            if (window.childAt(x, y) == nullptr && !outside.contains(global)) return global;
+        }
+    }
+    return std::nullopt;
+}
+
+class SheetOnDisplayTest : public MainWindowTest {
+  protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        ASSERT_TRUE(display.Open()) << "not an X display with XTest: QT_QPA_PLATFORM=xcb";
+        ASSERT_TRUE(ormidon::WindowManagerRuns()) << "the display has no window manager";
+        // PLAY starts the Tamburo of the program folder.
+        std::filesystem::create_symlink(
+            std::filesystem::path(std::getenv("ORMIDON_PROGRAM_DIR")) / "Tamburo",
+            programFolder / "Tamburo");
+        LogIn({.product = "P51K"});
+        window = std::make_unique<CQuorrelDlg>();
+        ASSERT_EQ(window->OnInitDialog(), 1);
+        app.f_VideoServerConnected = 1;
+        qApp->installEventFilter(&releases);
+    }
+    void TearDown() override {
+        qApp->removeEventFilter(&releases);
+        if (processThreads) ExitProcessResource();
+        EndPlayer();
+        MainWindowTest::TearDown();
+    }
+
+    // Runs `steps` in the main window's modal loop, as the program runs the window, and ends
+    // the loop after them.
+    void InModalLoop(const std::function<void()>& steps) {
+        bool ran = false;
+        QTimer::singleShot(0, window.get(), [&] {
+            steps();
+            ran = true;
+            window->done(0);
+        });
+        window->exec();
+        EXPECT_TRUE(ran);
+    }
+
+    // Opens the sheet from the main window, once the window manager has both.
+    void OpenSheet() {
+        ASSERT_TRUE(WaitFor([&] { return display.Managed(Id(window.get())); }));
+        window->OnCommand(CQuorrelDlg::kIdSystemConfig);
+        sheet = window->SystemDialog();
+        ASSERT_NE(sheet, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return display.Managed(Id(sheet)); }));
+    }
+
+    // The main window at the screen's left, the sheet over its right part; where each of
+    // them can be clicked beside the other.
+    void Overlap() {
+        const QRect screen = window->screen()->availableGeometry();
+        const QPoint mainAt(screen.left(), screen.top() + 40);
+        window->move(mainAt);
+        ASSERT_TRUE(WaitFor([&] { return window->frameGeometry().topLeft() == mainAt; }));
+        const QRect main = window->frameGeometry();
+        const QPoint sheetAt(
+            std::min(main.right() - 120, screen.right() - sheet->frameGeometry().width()),
+            main.top() + 30);
+        sheet->move(sheetAt);
+        ASSERT_TRUE(WaitFor([&] { return sheet->frameGeometry().topLeft() == sheetAt; }));
+        ASSERT_TRUE(display.SyncWithWindowManager());
+        ASSERT_TRUE(sheet->frameGeometry().intersects(main));
+        // The main window's body above its picture.
+        const int pictureTop = LayoutOfMode(app.w_DisplayMode).rcVideo.top;
+        const auto onMain = BodyPointOutside(*window, sheet->frameGeometry(), false, pictureTop);
+        const auto onSheet = BodyPointOutside(*sheet, main, true);
+        ASSERT_TRUE(onMain && onSheet);
+        mainPoint = *onMain;
+        sheetPoint = *onSheet;
+    }
+
+    // The keyboard and the top of the stacking order are `upper`'s, above `lower`.
+    bool InFront(uint32_t upper, uint32_t lower) {
+        return WaitFor([&] { return display.Active() == upper && display.Above(upper, lower); });
+    }
+
+    // A click at `at` on `taker`; the next move comes once the window saw the release, as a
+    // hand's next move comes after its tap.
+    bool Click(QPoint at, const QWidget* taker) {
+        const int before = releases.Of(taker);
+        display.ClickAt(at);
+        return WaitFor([&] { return releases.Of(taker) > before; });
+    }
+
+    // A click on the main window brings it in front of the sheet.
+    void ClickMain() {
+        ASSERT_TRUE(Click(mainPoint, window.get()));
+        ASSERT_TRUE(InFront(Id(window.get()), Id(sheet)));
+    }
+
+    // The frame the next drawing shows, as the compose thread leaves it, drawn on a thread of
+    // its own as the kernel message thread draws it.
+    void DrawFrame() {
+        const int width = 640, height = 228;
+        std::fill_n(app.lp_RGBBuffer.get(), size_t(width) * height * 3, uint8_t(90));
+        app.lp_CurrentImage = app.lp_RGBBuffer.get();
+        app.w_ImageWidth = uint16_t(width);
+        app.w_ImageHeight = uint16_t(height);
+        app.h_FinishShowImageJobEvent.Reset();
+        std::thread([this] { window->DrawFrame(); }).join();
+    }
+
+    // A Tamburo that the test left open ends with it. A Tamburo that went may have left its
+    // process id to another process: the signal goes through a descriptor of the process
+    // that has the id now, and only while that is Tamburo.
+    void EndPlayer() {
+        if (player <= 0) return;
+        const int process = static_cast<int>(::syscall(SYS_pidfd_open, player, 0));
+        if (process < 0) return;
+        std::error_code error;
+        if (std::filesystem::equivalent("/proc/" + std::to_string(player) + "/exe",
+                                        programFolder / "Tamburo", error))
+            ::syscall(SYS_pidfd_send_signal, process, SIGTERM, nullptr, 0);
+        ::close(process);
+    }
+
+    Display display;
+    Releases releases;
+    MySystemDialog* sheet = nullptr;
+    QPoint mainPoint;
+    QPoint sheetPoint;
+    pid_t player = 0;
+    bool processThreads = false;
+};
+
+TEST_F(SheetOnDisplayTest, WithAWindowManagerTheSheetComesInFrontOfTheMainWindow) {
+    InModalLoop([&] {
+        ASSERT_NO_FATAL_FAILURE(OpenSheet());
+        ASSERT_NO_FATAL_FAILURE(Overlap());
+        const uint32_t main = Id(window.get());
+        const uint32_t sheetId = Id(sheet);
+        // For the window manager the main window is a window of its own: transient for no
+        // window of the program, and modal for none.
+        const uint32_t modal = display.Atom("_NET_WM_STATE_MODAL");
+        EXPECT_TRUE(WaitFor([&] {
+            const auto states = display.Values(main, "_NET_WM_STATE", XCB_ATOM_ATOM);
+            return std::find(states.begin(), states.end(), modal) == states.end();
+        }));
+        EXPECT_TRUE(display.Values(main, "WM_TRANSIENT_FOR", XCB_ATOM_WINDOW).empty());
+
+        // However often the user goes from one to the other, a click brings each in front.
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            ASSERT_NO_FATAL_FAILURE(ClickMain());
+            ASSERT_TRUE(Click(sheetPoint, sheet));
+            EXPECT_TRUE(InFront(sheetId, main));
+            EXPECT_TRUE(WaitFor([&] { return sheet->isActiveWindow(); }));
+        }
+        // The main window still waits in its modal loop.
+        EXPECT_EQ(QApplication::activeModalWidget(), window.get());
+        window->repaint();
+        sheet->repaint();
+        ormidon::testing::SaveScreenshot(
+            window->screen()->grabWindow(0).toImage(),
+            "sheet-in-front-of-main-window-" + display.WindowManagerName());
+
+        // A switch to either brings it in front.
+        display.SwitchTo(main);
+        EXPECT_TRUE(InFront(main, sheetId));
+        display.SwitchTo(sheetId);
+        EXPECT_TRUE(InFront(sheetId, main));
+
+        // Full screen covers the sheet; a switch to the sheet brings it in front of the
+        // picture, and Esc on the picture leaves full screen.
+        ASSERT_NO_FATAL_FAILURE(ClickMain());
+        window->OnCommand(CQuorrelDlg::kIdTitleFullScreen);
+        DrawFrame();
+        const QRect work = window->WorkAreaRect();
+        ASSERT_TRUE(WaitFor([&] { return window->frameGeometry() == work; }));
+        EXPECT_TRUE(InFront(main, sheetId));
+        display.SwitchTo(sheetId);
+        EXPECT_TRUE(InFront(sheetId, main));
+        display.SwitchTo(main);
+        ASSERT_TRUE(InFront(main, sheetId));
+        ASSERT_TRUE(WaitFor([&] { return window->isActiveWindow(); }));
+        ASSERT_TRUE(display.Key(kEscapeKeysym));
+        EXPECT_TRUE(WaitFor([&] { return !window->IsFullScreen(); }));
+
+        // Back from full screen, a click on the sheet brings it in front again.
+        ASSERT_NO_FATAL_FAILURE(Overlap());
+        ASSERT_NO_FATAL_FAILURE(ClickMain());
+        ASSERT_TRUE(Click(sheetPoint, sheet));
+        EXPECT_TRUE(InFront(sheetId, main));
+    });
+}
+
+TEST_F(SheetOnDisplayTest,
+       WithAWindowManagerWhatOpensOverTheSheetStaysAboveItAndGivesItTheKeyboardBack) {
+    // PLAY hands the file to the kernel message thread, which starts Tamburo.
+    processThreads = true;
+    ASSERT_TRUE(InitProcessResource());
+    ormidon::test::TempFolder downloads;
+    app.CSettingINI.m_strNetworkFileDirectory = downloads.path().string() + "/";
+    InModalLoop([&] {
+        ASSERT_NO_FATAL_FAILURE(OpenSheet());
+        ASSERT_NO_FATAL_FAILURE(Overlap());
+        const uint32_t main = Id(window.get());
+        const uint32_t sheetId = Id(sheet);
+        ASSERT_NO_FATAL_FAILURE(ClickMain());
+        ASSERT_TRUE(Click(sheetPoint, sheet));
+        ASSERT_TRUE(InFront(sheetId, main));
+
+        // A message box of the sheet's, raised by a worker as the pages raise them. The box
+        // runs its own modal loop: what the user does there is done from within it.
+        ormidon::QtMessageBoxSink sink({});
+        std::atomic<int> answer{0};
+        QTimer inTheBox;
+        inTheBox.setInterval(5);
+        QObject::connect(&inTheBox, &QTimer::timeout, [&] {
+            QMessageBox* box = nullptr;
+            for (QWidget* shown : QApplication::topLevelWidgets())
+                if (auto* found = qobject_cast<QMessageBox*>(shown); found && found->isVisible())
+                    box = found;
+            if (box == nullptr || !display.Managed(Id(box))) return;
+            inTheBox.stop();
+            const uint32_t boxId = Id(box);
+            EXPECT_TRUE(InFront(boxId, sheetId));
+            // A click on the sheet leaves the box above it with the keyboard.
+            display.ClickAt(sheetPoint);
+            EXPECT_TRUE(display.SyncWithWindowManager());
+            EXPECT_TRUE(InFront(boxId, sheetId));
+            EXPECT_TRUE(display.Above(sheetId, main));
+            EXPECT_TRUE(WaitFor([&] { return box->isActiveWindow(); }));
+            EXPECT_TRUE(display.Key(kEscapeKeysym));
+        });
+        inTheBox.start();
+        std::thread worker([&] { answer = sink.ShowText("Sheet's box", ormidon::kMbOk, {}); });
+        const bool answered = WaitFor([&] { return answer != 0; });
+        EXPECT_TRUE(answered) << "Esc did not reach the box";
+        if (!answered) sink.Close();
+        worker.join();
+        EXPECT_EQ(answer, ormidon::kIdOk);
+        EXPECT_TRUE(InFront(sheetId, main));
+
+        // The Network Backup page's download window, shown modal as the page's loop shows
+        // it: above the sheet through a click on the sheet, then PLAY.
+        const auto page = static_cast<DownloadFilePage*>(sheet->PageByCaption("Network Backup"));
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(sheet->SetActivePage(page));
+        DownloadFilePage::SetDownloadRunner([&](CDownloadProgressDlg& download) {
+            download.hide();
+            download.setWindowModality(Qt::ApplicationModal);
+            download.show();
+            const uint32_t downloadId = Id(&download);
+            EXPECT_TRUE(InFront(downloadId, sheetId));
+            EXPECT_TRUE(WaitFor([&] { return download.LastStatus() == kBackupFinished; }));
+            display.ClickAt(sheetPoint);
+            EXPECT_TRUE(display.SyncWithWindowManager());
+            EXPECT_TRUE(InFront(downloadId, sheetId));
+            EXPECT_TRUE(display.Above(sheetId, main));
+            auto* play =
+                ormidon::FindControl<QPushButton>(&download, CDownloadProgressDlg::kIdPlay);
+            if (play == nullptr) return CDownloadProgressDlg::kResultClosed;
+            EXPECT_TRUE(WaitFor([&] { return play->isEnabled() && download.isActiveWindow(); }));
+            EXPECT_TRUE(Click(play->mapToGlobal(play->rect().center()), &download));
+            EXPECT_TRUE(WaitFor([&] { return !download.isVisible(); }));
+            return download.result();
+        });
+        ormidon::FindControl<QLineEdit>(page, DownloadFilePage::kIdSize)->setText("1");
+        ormidon::FindControl<QPushButton>(page, DownloadFilePage::kIdStart)->click();
+        DownloadFilePage::SetDownloadRunner({});
+        EXPECT_TRUE(boxes.Ids().empty());
+        EXPECT_TRUE(InFront(sheetId, main));
+
+        // PLAY's Tamburo opens with the keyboard; Esc closes it, and the keyboard goes back to
+        // the sheet, which stays in front of the main window.
+        uint32_t tamburo = 0;
+        ASSERT_TRUE(WaitFor([&] {
+            const auto holder = ormidon::KeyboardHolderNow();
+            if (!holder || holder->pid <= 0 || holder->pid == ::getpid()) return false;
+            player = static_cast<pid_t>(holder->pid);
+            tamburo = static_cast<uint32_t>(holder->window);
+            return true;
+        })) << "no Tamburo took the keyboard";
+        std::error_code error;
+        ASSERT_TRUE(std::filesystem::equivalent("/proc/" + std::to_string(player) + "/exe",
+                                                programFolder / "Tamburo", error));
+        ASSERT_TRUE(display.Key(kEscapeKeysym));
+        ASSERT_TRUE(WaitFor([&] { return !display.Managed(tamburo); }));
+        EXPECT_TRUE(InFront(sheetId, main));
+        EXPECT_TRUE(WaitFor([&] { return sheet->isActiveWindow(); }));
+    });
+}
+
+}  // namespace
+}  // namespace ormidon::test
