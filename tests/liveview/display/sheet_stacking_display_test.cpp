@@ -213,24 +213,40 @@ class SheetOnDisplayTest : public MainWindowTest {
         ASSERT_TRUE(WaitFor([&] { return display.Managed(Id(sheet)); }));
     }
 
+    // Where the display shows top-level `widget`: its frame, as the X server has it.
+    static QRect OnScreen(const QWidget* widget) {
+        const auto frame = ormidon::FrameOfWindow(Id(widget), widget->devicePixelRatioF());
+        return frame ? frame->frame : QRect();
+    }
+
+    // Moves top-level `widget` to `at` (its frame's top-left) and waits until the display
+    // shows it there. A window manager may still place the window by itself a moment later
+    // (after full screen): the move is asked for again once the program heard of that.
+    bool MoveTo(QWidget* widget, QPoint at) {
+        return WaitFor([&] {
+            if (OnScreen(widget).topLeft() == at && widget->frameGeometry().topLeft() == at)
+                return true;
+            if (widget->frameGeometry().topLeft() != at) widget->move(at);
+            return false;
+        });
+    }
+
     // The main window at the screen's left, the sheet over its right part; where each of
     // them can be clicked beside the other.
     void Overlap() {
         const QRect screen = window->screen()->availableGeometry();
-        const QPoint mainAt(screen.left(), screen.top() + 40);
-        window->move(mainAt);
-        ASSERT_TRUE(WaitFor([&] { return window->frameGeometry().topLeft() == mainAt; }));
-        const QRect main = window->frameGeometry();
+        ASSERT_TRUE(MoveTo(window.get(), QPoint(screen.left(), screen.top() + 40)));
+        const QRect main = OnScreen(window.get());
         const QPoint sheetAt(
             std::min(main.right() - 120, screen.right() - sheet->frameGeometry().width()),
             main.top() + 30);
-        sheet->move(sheetAt);
-        ASSERT_TRUE(WaitFor([&] { return sheet->frameGeometry().topLeft() == sheetAt; }));
+        ASSERT_TRUE(MoveTo(sheet, sheetAt));
         ASSERT_TRUE(display.SyncWithWindowManager());
-        ASSERT_TRUE(sheet->frameGeometry().intersects(main));
+        ASSERT_EQ(OnScreen(window.get()), main);
+        ASSERT_TRUE(OnScreen(sheet).intersects(main));
         // The main window's body above its picture.
         const int pictureTop = LayoutOfMode(app.w_DisplayMode).rcVideo.top;
-        const auto onMain = BodyPointOutside(*window, sheet->frameGeometry(), false, pictureTop);
+        const auto onMain = BodyPointOutside(*window, OnScreen(sheet), false, pictureTop);
         const auto onSheet = BodyPointOutside(*sheet, main, true);
         ASSERT_TRUE(onMain && onSheet);
         mainPoint = *onMain;
@@ -297,14 +313,6 @@ TEST_F(SheetOnDisplayTest, WithAWindowManagerTheSheetComesInFrontOfTheMainWindow
         ASSERT_NO_FATAL_FAILURE(Overlap());
         const uint32_t main = Id(window.get());
         const uint32_t sheetId = Id(sheet);
-        // For the window manager the main window is a window of its own: transient for no
-        // window of the program, and modal for none.
-        const uint32_t modal = display.Atom("_NET_WM_STATE_MODAL");
-        EXPECT_TRUE(WaitFor([&] {
-            const auto states = display.Values(main, "_NET_WM_STATE", XCB_ATOM_ATOM);
-            return std::find(states.begin(), states.end(), modal) == states.end();
-        }));
-        EXPECT_TRUE(display.Values(main, "WM_TRANSIENT_FOR", XCB_ATOM_WINDOW).empty());
 
         // However often the user goes from one to the other, a click brings each in front.
         for (int round = 0; round < 2; ++round) {
@@ -316,6 +324,15 @@ TEST_F(SheetOnDisplayTest, WithAWindowManagerTheSheetComesInFrontOfTheMainWindow
         }
         // The main window still waits in its modal loop.
         EXPECT_EQ(QApplication::activeModalWidget(), window.get());
+        // For the window manager the main window is a window of its own: transient for no
+        // window of the program, and modal for none (the state it keeps is rewritten at the
+        // latest as the keyboard moves).
+        const uint32_t modal = display.Atom("_NET_WM_STATE_MODAL");
+        EXPECT_TRUE(WaitFor([&] {
+            const auto states = display.Values(main, "_NET_WM_STATE", XCB_ATOM_ATOM);
+            return std::find(states.begin(), states.end(), modal) == states.end();
+        }));
+        EXPECT_TRUE(display.Values(main, "WM_TRANSIENT_FOR", XCB_ATOM_WINDOW).empty());
         window->repaint();
         sheet->repaint();
         ormidon::testing::SaveScreenshot(
@@ -331,6 +348,7 @@ TEST_F(SheetOnDisplayTest, WithAWindowManagerTheSheetComesInFrontOfTheMainWindow
         // Full screen covers the sheet; a switch to the sheet brings it in front of the
         // picture, and Esc on the picture leaves full screen.
         ASSERT_NO_FATAL_FAILURE(ClickMain());
+        const QSize normal = window->frameGeometry().size();
         window->OnCommand(CQuorrelDlg::kIdTitleFullScreen);
         DrawFrame();
         const QRect work = window->WorkAreaRect();
@@ -343,6 +361,13 @@ TEST_F(SheetOnDisplayTest, WithAWindowManagerTheSheetComesInFrontOfTheMainWindow
         ASSERT_TRUE(WaitFor([&] { return window->isActiveWindow(); }));
         ASSERT_TRUE(display.Key(kEscapeKeysym));
         EXPECT_TRUE(WaitFor([&] { return !window->IsFullScreen(); }));
+        // Once the window manager has put the window where the program asked, centred in the
+        // work area (it may first put it back where it was before full screen).
+        const QRect asked(work.topLeft() + QPoint((work.width() - normal.width()) / 2,
+                                                  (work.height() - normal.height()) / 2),
+                          normal);
+        ASSERT_TRUE(WaitFor(
+            [&] { return OnScreen(window.get()) == asked && window->frameGeometry() == asked; }));
 
         // Back from full screen, a click on the sheet brings it in front again.
         ASSERT_NO_FATAL_FAILURE(Overlap());
@@ -443,6 +468,19 @@ TEST_F(SheetOnDisplayTest,
         std::error_code error;
         ASSERT_TRUE(std::filesystem::equivalent("/proc/" + std::to_string(player) + "/exe",
                                                 programFolder / "Tamburo", error));
+        // As Tamburo takes the keyboard, it names the window that holds its time of the user's
+        // last input (_NET_WM_USER_TIME_WINDOW) and destroys that window as it closes. Metacity
+        // ends with an X error when it reads the name only after the window went: the window
+        // manager has read it before the Esc, as it would before a hand reaches the key.
+        const uint32_t userTime = display.Atom("_NET_WM_USER_TIME_WINDOW");
+        const auto supported = display.Values(display.Root(), "_NET_SUPPORTED", XCB_ATOM_ATOM);
+        if (std::find(supported.begin(), supported.end(), userTime) != supported.end()) {
+            ASSERT_TRUE(WaitFor([&] {
+                return !display.Values(tamburo, "_NET_WM_USER_TIME_WINDOW", XCB_ATOM_WINDOW)
+                            .empty();
+            }));
+            ASSERT_TRUE(display.SyncWithWindowManager());
+        }
         ASSERT_TRUE(display.Key(kEscapeKeysym));
         ASSERT_TRUE(WaitFor([&] { return !display.Managed(tamburo); }));
         EXPECT_TRUE(InFront(sheetId, main));
