@@ -425,33 +425,43 @@ TEST_F(SheetOnDisplayTest,
         EXPECT_EQ(answer, ormidon::kIdOk);
         EXPECT_TRUE(InFront(sheetId, main));
 
-        // The Network Backup page's download window, shown modal as the page's loop shows
-        // it: above the sheet through a click on the sheet, then PLAY.
+        // The Network Backup page's download window, in the modal loop that Start runs: above
+        // the sheet through a click on the sheet, then PLAY.
         const auto page = static_cast<DownloadFilePage*>(sheet->PageByCaption("Network Backup"));
         ASSERT_NE(page, nullptr);
         ASSERT_TRUE(sheet->SetActivePage(page));
-        DownloadFilePage::SetDownloadRunner([&](CDownloadProgressDlg& download) {
-            download.hide();
-            download.setWindowModality(Qt::ApplicationModal);
-            download.show();
-            const uint32_t downloadId = Id(&download);
+        QTimer inTheDownload;
+        inTheDownload.setInterval(5);
+        QObject::connect(&inTheDownload, &QTimer::timeout, [&] {
+            CDownloadProgressDlg* download = nullptr;
+            for (QWidget* shown : QApplication::topLevelWidgets())
+                if (auto* found = qobject_cast<CDownloadProgressDlg*>(shown);
+                    found && found->isVisible())
+                    download = found;
+            if (download == nullptr || !display.Managed(Id(download))) return;
+            inTheDownload.stop();
+            const uint32_t downloadId = Id(download);
             EXPECT_TRUE(InFront(downloadId, sheetId));
-            EXPECT_TRUE(WaitFor([&] { return download.LastStatus() == kBackupFinished; }));
+            EXPECT_TRUE(WaitFor([&] { return download->LastStatus() == kBackupFinished; }));
             display.ClickAt(sheetPoint);
             EXPECT_TRUE(display.SyncWithWindowManager());
             EXPECT_TRUE(InFront(downloadId, sheetId));
             EXPECT_TRUE(display.Above(sheetId, main));
-            auto* play =
-                ormidon::FindControl<QPushButton>(&download, CDownloadProgressDlg::kIdPlay);
-            if (play == nullptr) return CDownloadProgressDlg::kResultClosed;
-            EXPECT_TRUE(WaitFor([&] { return play->isEnabled() && download.isActiveWindow(); }));
-            EXPECT_TRUE(Click(play->mapToGlobal(play->rect().center()), &download));
-            EXPECT_TRUE(WaitFor([&] { return !download.isVisible(); }));
-            return download.result();
+            auto* play = ormidon::FindControl<QPushButton>(download, CDownloadProgressDlg::kIdPlay);
+            if (play != nullptr) {
+                EXPECT_TRUE(
+                    WaitFor([&] { return play->isEnabled() && download->isActiveWindow(); }));
+                EXPECT_TRUE(Click(play->mapToGlobal(play->rect().center()), download));
+                EXPECT_TRUE(WaitFor([&] { return !download->isVisible(); }));
+            }
+            // Ends the page's loop whatever happened.
+            if (download->isVisible()) download->reject();
         });
+        inTheDownload.start();
         ormidon::FindControl<QLineEdit>(page, DownloadFilePage::kIdSize)->setText("1");
         ormidon::FindControl<QPushButton>(page, DownloadFilePage::kIdStart)->click();
-        DownloadFilePage::SetDownloadRunner({});
+        EXPECT_FALSE(inTheDownload.isActive()) << "no download window";
+        inTheDownload.stop();
         EXPECT_TRUE(boxes.Ids().empty());
         EXPECT_TRUE(InFront(sheetId, main));
 
