@@ -172,6 +172,7 @@ class SheetOnDisplayTest : public MainWindowTest {
   protected:
     void SetUp() override {
         MainWindowTest::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(display.Open()) << "not an X display with XTest: QT_QPA_PLATFORM=xcb";
         ASSERT_TRUE(ormidon::WindowManagerRuns()) << "the display has no window manager";
         // PLAY starts the Tamburo of the program folder.
