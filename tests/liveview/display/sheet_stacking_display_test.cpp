@@ -334,8 +334,10 @@ TEST_F(SheetOnDisplayTest, WithAWindowManagerTheSheetComesInFrontOfTheMainWindow
             return std::find(states.begin(), states.end(), modal) == states.end();
         }));
         EXPECT_TRUE(display.Values(main, "WM_TRANSIENT_FOR", XCB_ATOM_WINDOW).empty());
+        // Painted now, the window manager's frames too: the grab reads the screen.
         window->repaint();
         sheet->repaint();
+        EXPECT_TRUE(display.SyncWithWindowManager());
         ormidon::testing::SaveScreenshot(
             window->screen()->grabWindow(0).toImage(),
             "sheet-in-front-of-main-window-" + display.WindowManagerName());
