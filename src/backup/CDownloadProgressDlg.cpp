@@ -658,19 +658,31 @@ void CDownloadProgressDlg::done(int result) {
 
 void CDownloadProgressDlg::moveEvent(QMoveEvent* event) {
     QDialog::moveEvent(event);
-    // Until the window is on the screen its moves are its placement; after, a move that the
-    // program did not ask for is the user's.
-    const QWindow* window = windowHandle();
-    if (!m_bShown || window == nullptr || !window->isExposed()) {
-        m_placedAt = pos();
+    // The window's own place, not its frame's: the frame's borders become known whenever the
+    // window manager tells them, which moves no window.
+    const QPoint at = geometry().topLeft();
+    // Until the window manager gave the opened window the keyboard, its moves are its
+    // placement (the window manager frames and places a window before it gives it the
+    // keyboard); after, a move that the program did not ask for is the user's.
+    if (!m_bSettled) {
+        m_placedAt = at;
+        m_bPlacing = false;
         return;
     }
-    if (pos() == m_placedAt) return;
+    if (at == m_placedAt) return;
     if (m_bPlacing) {
         // Where the window manager put it for the program.
         m_bPlacing = false;
-        m_placedAt = pos();
+        m_placedAt = at;
         return;
     }
     m_bUserMoved = true;
+}
+
+void CDownloadProgressDlg::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_bShown) {
+        m_bSettled = true;
+        m_placedAt = geometry().topLeft();
+    }
 }

@@ -119,6 +119,7 @@ class CDownloadProgressDlg : public QDialog {
   protected:
     void showEvent(QShowEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
   private:
     // The worker's WM_DOWNLOADSTATUS report, a queued call on the window's thread;
@@ -164,12 +165,15 @@ class CDownloadProgressDlg : public QDialog {
     // Tells of changes to the window manager's view while the player's window is looked for.
     ormidon::WindowListWatch* m_pWatch = nullptr;
     bool m_bShown = false;
-    // Where the window stood after its last placement (the program's or the window manager's),
+    // Where the window stood (inside its frame) after its last placement (the program's or the
+    // window manager's),
     // whether the program asked for a move that has not come yet, and whether the user moved
     // the window since: a window the user moved stays where the user put it.
     QPoint m_placedAt;
     bool m_bPlacing = false;
     bool m_bUserMoved = false;
+    // The window manager placed the opened window and gave it the keyboard.
+    bool m_bSettled = false;
     ormidon::WindowTie m_tie;
     std::shared_ptr<WorkerState> m_state;
     bool m_bWorkerKept = false;

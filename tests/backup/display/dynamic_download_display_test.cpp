@@ -310,9 +310,10 @@ class DynamicDownloadOnDisplayTest : public ormidon::testing::WindowTest {
         ASSERT_EQ(::kill(pid, SIGCONT), 0);
     }
     // The window manager shows the player's window (placed, framed, mapped); without one, it
-    // is mapped.
+    // is mapped and has taken the keyboard, as it does once shown.
     bool PlayerShown(uint32_t player) const {
-        if (!ormidon::WindowManagerRuns()) return display.Viewable(player);
+        if (!ormidon::WindowManagerRuns())
+            return display.Viewable(player) && display.Focus() == player;
         return ormidon::IsShownWindowOf(player, BackupPlayerLink().dw_BackupPlayerProcessId.load());
     }
     // Lets `bytes` more of the reply go and waits until the window reported them.
@@ -555,6 +556,13 @@ TEST_F(DynamicDownloadOnDisplayTest, WithAWindowManagerTheEndTakesTheKeyboardOnl
     }
 }
 
+std::string Text(const std::optional<ormidon::WindowFrame>& frame) {
+    if (!frame) return "(none)";
+    const QRect& r = frame->frame;
+    return std::to_string(r.width()) + "x" + std::to_string(r.height()) + " at " +
+           std::to_string(r.x()) + "," + std::to_string(r.y());
+}
+
 // When Tamburo, held between its HELLO and its show, is let go.
 enum class Release { BeforeTheWindowOpens, WhileItRuns, AfterTheEnd, AfterTheWindowClosed, Never };
 
@@ -571,11 +579,13 @@ class PlayerShowsAtAnyPointTest : public DynamicDownloadOnDisplayTest,
             return Display::Above(order, player, sheetWindow) &&
                    Display::Above(order, self, player) && display.Active() == self;
         })) << display.WindowManagerName();
+        std::optional<ormidon::WindowFrame> playerFrame, windowFrame;
         EXPECT_TRUE(WaitFor([&] {
-            const auto playerFrame = ormidon::FrameOfWindow(player, 1);
-            const auto windowFrame = ormidon::FrameOfWindow(self, 1);
+            playerFrame = ormidon::FrameOfWindow(player, 1);
+            windowFrame = ormidon::FrameOfWindow(self, 1);
             return playerFrame && windowFrame && !playerFrame->frame.intersects(windowFrame->frame);
-        }));
+        })) << "the player's frame "
+            << Text(playerFrame) << ", the window's " << Text(windowFrame);
         // And it stays so once the window manager took everything asked of it.
         WaitForTheWindowManager();
         const auto order = display.Stacking();
