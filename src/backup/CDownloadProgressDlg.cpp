@@ -572,7 +572,10 @@ void CDownloadProgressDlg::LookForPlayerWindow() {
         ForgetPlayerWindow();
         return;
     }
-    if (m_playerWindow != 0) return;
+    if (m_playerWindow != 0) {
+        KeepBesidePlayer();
+        return;
+    }
     const uint64_t player = link->h_BackupPlayerWnd.load();
     // The player says HELLO once its window is made; the window manager shows it later, and
     // places it first: until it is shown, where it is does not hold.
@@ -588,6 +591,18 @@ void CDownloadProgressDlg::OnPlayerWindowFound() {
     if (!m_bShown || !isVisible()) return;
     m_tie.Tie(this, m_playerWindow);
     BringPlayerUnderWindow();
+}
+
+void CDownloadProgressDlg::KeepBesidePlayer() {
+    // The player's window may still be placed, or be moved or grown, after it was found:
+    // the window goes beside it again while the user has not moved it and the frames, as the
+    // window manager has them, overlap.
+    if (m_bUserMoved || m_bPlacing || !isVisible()) return;
+    const std::optional<ormidon::WindowFrame> player =
+        ormidon::FrameOfWindow(m_playerWindow, devicePixelRatioF());
+    const std::optional<ormidon::WindowFrame> self =
+        ormidon::FrameOfWindow(static_cast<uint64_t>(winId()), devicePixelRatioF());
+    if (player && self && player->frame.intersects(self->frame)) PlaceBesidePlayer();
 }
 
 void CDownloadProgressDlg::BringPlayerUnderWindow() {

@@ -90,6 +90,8 @@ class CDownloadProgressDlg : public QDialog {
     bool WorkerKept() const { return m_bWorkerKept; }
     // The operator cancelled before the download ended.
     bool Cancelled() const { return m_bCancelled; }
+    // The user moved the window since the window manager placed it: it stays there.
+    bool MovedByUser() const { return m_bUserMoved; }
 
     struct WorkerState;
 
@@ -135,6 +137,9 @@ class CDownloadProgressDlg : public QDialog {
     // The player's window was found: the window goes beside it (unless the user moved the
     // window), is tied to it while the download runs, and stands above it over the sheet.
     void OnPlayerWindowFound();
+    // Places the window beside the player's window again when their frames overlap, until
+    // the user moves the window.
+    void KeepBesidePlayer();
     // The sheet, the player's window, this window, bottom to top; what is asked of the window
     // manager for it takes the keyboard from nobody.
     void BringPlayerUnderWindow();

@@ -268,11 +268,11 @@ class DynamicDownloadOnDisplayTest : public ormidon::testing::WindowTest {
     }
 
     // Starts Tamburo on the download's file as the Network Backup page does; its window, once
-    // the window manager shows it. `held`: Tamburo stops itself after its HELLO, before its
-    // window is shown, until LetPlayerGo.
+    // the window manager shows it (or at once, when not `shown`). `held`: Tamburo stops itself
+    // after its HELLO, before its window is shown, until LetPlayerGo.
     // The wait for its HELLO runs on the test clock: a player still not there after the
     // real bound gets the wait's whole bound, so the test fails instead of hanging.
-    uint32_t StartPlayer(bool held = false) {
+    uint32_t StartPlayer(bool held = false, bool shown = true) {
         std::atomic<bool> returned{false};
         std::thread guard([&] {
             if (!WaitUntil([&] { return returned.load(); }, kDisplayBoundMs))
@@ -289,7 +289,7 @@ class DynamicDownloadOnDisplayTest : public ormidon::testing::WindowTest {
         if (held) {
             // It said HELLO; it stops itself right after.
             EXPECT_TRUE(WaitFor([&] { return PlayerState() == 'T'; }));
-        } else {
+        } else if (shown) {
             EXPECT_TRUE(WaitFor([&] { return PlayerShown(player); }));
         }
         return player;
@@ -563,8 +563,16 @@ std::string Text(const std::optional<ormidon::WindowFrame>& frame) {
            std::to_string(r.x()) + "," + std::to_string(r.y());
 }
 
-// When Tamburo, held between its HELLO and its show, is let go.
-enum class Release { BeforeTheWindowOpens, WhileItRuns, AfterTheEnd, AfterTheWindowClosed, Never };
+// When Tamburo, held between its HELLO and its show, is let go; or not held at all, as the
+// Network Backup page starts it (the download window opens as soon as it said HELLO).
+enum class Release {
+    BeforeTheWindowOpens,
+    WhileItRuns,
+    AfterTheEnd,
+    AfterTheWindowClosed,
+    Never,
+    NotHeld
+};
 
 class PlayerShowsAtAnyPointTest : public DynamicDownloadOnDisplayTest,
                                   public ::testing::WithParamInterface<Release> {
@@ -585,7 +593,8 @@ class PlayerShowsAtAnyPointTest : public DynamicDownloadOnDisplayTest,
             windowFrame = ormidon::FrameOfWindow(self, 1);
             return playerFrame && windowFrame && !playerFrame->frame.intersects(windowFrame->frame);
         })) << "the player's frame "
-            << Text(playerFrame) << ", the window's " << Text(windowFrame);
+            << Text(playerFrame) << ", the window's " << Text(windowFrame)
+            << (window.MovedByUser() ? ", taken for moved by the user" : "");
         // And it stays so once the window manager took everything asked of it.
         WaitForTheWindowManager();
         const auto order = display.Stacking();
@@ -609,7 +618,7 @@ TEST_P(PlayerShowsAtAnyPointTest, WithAWindowManagerOneOrderWheneverThePlayerSho
     ASSERT_NO_FATAL_FAILURE(ShowSheet());
     ASSERT_TRUE(WaitFor([&] { return display.Active() == sheetWindow; }));
     job.file = folder.path() / "CH01_0001.dvr";
-    const uint32_t player = StartPlayer(true);
+    const uint32_t player = StartPlayer(release != Release::NotHeld, false);
     ASSERT_NE(player, 0u);
 
     // Let go just before the download window opens: whichever shows first.
@@ -625,7 +634,8 @@ TEST_P(PlayerShowsAtAnyPointTest, WithAWindowManagerOneOrderWheneverThePlayerSho
         ASSERT_TRUE(WaitFor([&] { return PlayerShown(player); }));
         EXPECT_EQ(window->LastStatus(), -1);
     }
-    if (release == Release::BeforeTheWindowOpens || release == Release::WhileItRuns) {
+    if (release == Release::BeforeTheWindowOpens || release == Release::WhileItRuns ||
+        release == Release::NotHeld) {
         ASSERT_TRUE(WaitFor([&] { return PlayerShown(player); }));
         ExpectTheOrder(*window, player);
         EXPECT_EQ(display.TransientFor(self), player);
@@ -678,14 +688,14 @@ TEST_P(PlayerShowsAtAnyPointTest, WithAWindowManagerOneOrderWheneverThePlayerSho
 
 std::string ReleaseName(const ::testing::TestParamInfo<Release>& point) {
     static const char* const names[] = {"BeforeTheWindowOpens", "WhileItRuns", "AfterTheEnd",
-                                        "AfterTheWindowClosed", "Never"};
+                                        "AfterTheWindowClosed", "Never",       "NotHeld"};
     return names[static_cast<int>(point.param)];
 }
 
 INSTANTIATE_TEST_SUITE_P(Release, PlayerShowsAtAnyPointTest,
                          ::testing::Values(Release::BeforeTheWindowOpens, Release::WhileItRuns,
                                            Release::AfterTheEnd, Release::AfterTheWindowClosed,
-                                           Release::Never),
+                                           Release::Never, Release::NotHeld),
                          ReleaseName);
 
 TEST_F(DynamicDownloadOnDisplayTest, WithAWindowManagerAWindowTheUserMovedStaysWhereItIs) {
