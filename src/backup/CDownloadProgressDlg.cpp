@@ -612,9 +612,11 @@ void CDownloadProgressDlg::BringPlayerUnderWindow() {
     if (sheet != 0) order.push_back(sheet);
     order.push_back(m_playerWindow);
     order.push_back(self);
-    // A window that the window manager showed without the keyboard goes just under the
-    // window that has it: when that is this one, the order holds already.
-    if (ormidon::StackedInOrder(order)) return;
+    // While the keyboard is with another program, nothing is raised over its windows that
+    // the order does not need. With this program or the player, the raise goes out even when
+    // the order holds by now: the window manager may still have a raise of this window as
+    // the sheet's before it, which would bring the sheet up over the player.
+    if (!KeyboardInReach() && ormidon::StackedInOrder(order)) return;
     // The player's window to the front without the keyboard (a pager's request), then this
     // window over it: a raise of this program's own window, which a window manager that
     // ignores a pager's restacking takes too, and which brings up the player's window that
