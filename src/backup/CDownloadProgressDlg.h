@@ -130,12 +130,13 @@ class CDownloadProgressDlg : public QDialog {
     void StopWorker();
     // Moves the window beside the player's window, where the screen has room.
     void PlaceBesidePlayer();
-    // Looks for the player's window now and, under a window manager, whenever the window
-    // manager's view changes, until the window manager shows it as the player's own.
+    // Under a window manager, looks for the player's window now and whenever the window
+    // manager's view changes, until the window manager shows it as the player's own; after,
+    // keeps to it while it stays the player's.
     void WatchForPlayerWindow();
     void LookForPlayerWindow();
     // The player's window was found: the window goes beside it (unless the user moved the
-    // window), is tied to it while the download runs, and stands above it over the sheet.
+    // window), is tied to it until the window closes, and stands above it over the sheet.
     void OnPlayerWindowFound();
     // Places the window beside the player's window again when their frames overlap, until
     // the user moves the window.

@@ -82,6 +82,12 @@ class Display : public XDisplay {
         const auto low = std::find(order.begin(), order.end(), lower);
         return up != order.end() && low != order.end() && up > low;
     }
+    // The active window and the stacking, bottom to top, for a failure's message.
+    std::string Describe() const {
+        std::string text = "active " + std::to_string(Active()) + ", stacking";
+        for (const uint32_t window : Stacking()) text += " " + std::to_string(window);
+        return text;
+    }
     // A click on `window` as the window manager takes it: a request from the user's side.
     void ActivateAsUser(uint32_t window) const {
         xcb_client_message_event_t message{};
@@ -354,6 +360,13 @@ class DynamicDownloadOnDisplayTest : public ormidon::testing::WindowTest {
         allowed = UINT64_MAX;
         ASSERT_TRUE(WaitFor([&] { return window.LastStatus() == kBackupFinished; }));
     }
+    // Exit on the finished window, as the user clicks it.
+    void Exit(CDownloadProgressDlg& window) {
+        auto* exit = ormidon::FindControl<QPushButton>(&window, CDownloadProgressDlg::kIdCancel);
+        ASSERT_NE(exit, nullptr);
+        exit->click();
+        ASSERT_FALSE(window.isVisible());
+    }
     // No window of the program, nor the player's, is kept above other windows.
     void ExpectNothingAbove(std::initializer_list<uint32_t> windows) {
         for (uint32_t window : windows)
@@ -398,14 +411,16 @@ TEST_F(DynamicDownloadOnDisplayTest, WithAWindowManagerAClickOnThePlayerBringsIt
     EXPECT_FALSE(playerFrame->frame.intersects(windowFrame->frame));
     ExpectNothingAbove({sheetWindow, self, player});
 
-    // A click on the player: it comes in front of the sheet with the keyboard, the download
-    // window just above it.
+    // A click on the player, once the window manager took what the program asked of it: the
+    // player comes in front of the sheet with the keyboard, the download window just above it.
+    WaitForTheWindowManager();
     display.ActivateAsUser(player);
     ASSERT_TRUE(WaitFor([&] {
         const auto order = display.Stacking();
         return display.Active() == player && Display::Above(order, player, sheetWindow) &&
                Display::Above(order, self, player);
-    }));
+    })) << display.Describe()
+        << "; the sheet " << sheetWindow << ", the player " << player << ", the window " << self;
     // The reports leave it so.
     for (int step = 0; step < 3; ++step) {
         SCOPED_TRACE(step);
@@ -502,7 +517,17 @@ TEST_F(DynamicDownloadOnDisplayTest, WithAWindowManagerAnOpenPlayerComesInFrontA
     window->repaint();
     ormidon::testing::SaveScreenshot(window->screen()->grabWindow(0).toImage(),
                                      "dynamic-download-open-player-in-front");
-    Finish(*window);
+    // Exit on the finished window gives the keyboard to the player, which stands in front of
+    // the sheet beneath it.
+    ASSERT_NO_FATAL_FAILURE(Finish(*window));
+    ASSERT_TRUE(WaitFor([&] { return display.Active() == self; }));
+    ASSERT_NO_FATAL_FAILURE(Exit(*window));
+    EXPECT_TRUE(WaitFor([&] {
+        return display.Active() == player &&
+               Display::Above(display.Stacking(), player, sheetWindow);
+    }));
+    WaitForTheWindowManager();
+    EXPECT_EQ(display.Active(), player);
 }
 
 TEST_F(DynamicDownloadOnDisplayTest, WithAWindowManagerTheEndTakesTheKeyboardOnlyFromThisProgram) {
@@ -586,7 +611,9 @@ class PlayerShowsAtAnyPointTest : public DynamicDownloadOnDisplayTest,
             const auto order = display.Stacking();
             return Display::Above(order, player, sheetWindow) &&
                    Display::Above(order, self, player) && display.Active() == self;
-        })) << display.WindowManagerName();
+        })) << display.WindowManagerName()
+            << ": " << display.Describe() << "; the sheet " << sheetWindow << ", the player "
+            << player << ", the window " << self;
         std::optional<ormidon::WindowFrame> playerFrame, windowFrame;
         EXPECT_TRUE(WaitFor([&] {
             playerFrame = ormidon::FrameOfWindow(player, 1);
@@ -602,13 +629,6 @@ class PlayerShowsAtAnyPointTest : public DynamicDownloadOnDisplayTest,
         EXPECT_TRUE(Display::Above(order, self, player));
         EXPECT_EQ(display.Active(), self);
         ExpectNothingAbove({sheetWindow, self, player});
-    }
-    // Exit on the finished window, as the user clicks it.
-    void Exit(CDownloadProgressDlg& window) {
-        auto* exit = ormidon::FindControl<QPushButton>(&window, CDownloadProgressDlg::kIdCancel);
-        ASSERT_NE(exit, nullptr);
-        exit->click();
-        ASSERT_FALSE(window.isVisible());
     }
 };
 
