@@ -42,7 +42,7 @@ HandOffWindow::HandOffWindow(const std::string& file, QWidget* parent)
     layout->addWidget(m_pBytes);
     layout->addWidget(m_pPlayer, 1);
     resize(560, 480);
-    new ActivateWhenShown(this);
+    m_pActivate = new ActivateWhenShown(this);
     UpdateTexts();
 }
 
@@ -63,6 +63,14 @@ bool HandOffWindow::Connect(const std::filesystem::path& link) {
     connect(m_notifier, &QSocketNotifier::activated, this, [this] { OnReadable(); });
     UpdateTexts();
     return true;
+}
+
+void HandOffWindow::LeaveOrderToWindowManager() {
+    // Shown with a user time of 0, which window managers read as "do not focus on map".
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    delete m_pActivate;
+    m_pActivate = nullptr;
+    m_placed = true;
 }
 
 void HandOffWindow::CloseLink() {

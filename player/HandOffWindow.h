@@ -10,7 +10,8 @@
 // window says whether it is complete or ended early, with the bytes the file holds. A
 // download that is not a record file is said to be so at its end; the link is still served,
 // so a download never waits for a player that cannot show it. The title follows the file's
-// name; Esc, Ctrl+W, Ctrl+Q and Close close the window. It opens raised and active.
+// name; Esc, Ctrl+W, Ctrl+Q and Close close the window. It opens raised and active, unless
+// the order of the windows is left to the window manager and the downloading program.
 #include <QString>
 #include <QWidget>
 #include <cstdint>
@@ -19,6 +20,7 @@
 
 #include "platform/PlayerLinkFrame.h"
 
+class ActivateWhenShown;
 class PlayerWindow;
 class QLabel;
 class QSocketNotifier;
@@ -33,6 +35,10 @@ class HandOffWindow : public QWidget {
     // Connects to the link and says HELLO with this window's id, which it makes when the
     // window has none yet; false when there is no link.
     bool Connect(const std::filesystem::path& link);
+    // Under a window manager, before the show: the window opens where the window manager
+    // places it and does not take the keyboard by itself; the downloading program puts it in
+    // its order of windows whenever it shows, and a click gives it the keyboard.
+    void LeaveOrderToWindowManager();
 
     const std::string& File() const { return m_file; }
     const std::string& MutexName() const { return m_mutexName; }
@@ -80,4 +86,5 @@ class HandOffWindow : public QWidget {
     QTimer* m_pRefresh;
     bool m_recordFile = false;
     bool m_placed = false;
+    ActivateWhenShown* m_pActivate;
 };

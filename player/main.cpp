@@ -3,6 +3,7 @@
 // window opens empty. "--open-folder FOLDER" is where Open... looks first.
 #include <QApplication>
 #include <QMessageBox>
+#include <csignal>
 #include <cstdlib>
 
 #include "HandOffWindow.h"
@@ -10,6 +11,14 @@
 #include "PlayerWindow.h"
 #include "WindowPlacement.h"
 #include "platform/PlayerLink.h"
+#include "platform/window/WindowManager.h"
+
+namespace {
+
+// Set by the display tests that hold the player between its HELLO and its show.
+constexpr const char* kStopAfterHelloVariable = "ORMIDON_TEST_PLAYER_STOP_AFTER_HELLO";
+
+}  // namespace
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
@@ -19,8 +28,14 @@ int main(int argc, char** argv) {
     const char* link = std::getenv(ormidon::kPlayerLinkVariable);
     if (arguments.dynamicLoad && link != nullptr) {
         HandOffWindow handOff(arguments.file.value_or(""));
+        // The downloading program keeps its windows and this one in one order whichever
+        // shows first; without a window manager nothing else gives this one the keyboard.
+        if (ormidon::WindowManagerRuns()) handOff.LeaveOrderToWindowManager();
         // HELLO goes as soon as the window is made, not once it is on the screen.
         handOff.Connect(link);
+        // For the display tests only: the player stops between its HELLO and its show, so
+        // that a test lets it go (SIGCONT) at the point of the download it chooses.
+        if (std::getenv(kStopAfterHelloVariable) != nullptr) std::raise(SIGSTOP);
         handOff.show();
         return application.exec();
     }

@@ -5,7 +5,9 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMargins>
 #include <QMetaObject>
+#include <QMoveEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -28,6 +30,7 @@
 #include "platform/WaitAny.h"
 #include "platform/window/ControlId.h"
 #include "platform/window/PlaceBeside.h"
+#include "platform/window/WindowListWatch.h"
 #include "sheet/ProgressSlot.h"
 
 // What the window shares with its worker, which may outlive the window when it is inside
@@ -279,7 +282,7 @@ bool CDownloadProgressDlg::OnInitDialog() {
             // with, when it is the player's own); without one the reports bring it back.
             m_bAbovePlayer = true;
             m_bWindowManager = ormidon::WindowManagerRuns();
-            FollowPlayerWindow();
+            WatchForPlayerWindow();
         }
     }
     m_state->started.Set();
@@ -361,16 +364,8 @@ void CDownloadProgressDlg::OnDownloadStatus(int status, unsigned percent, bool k
     // window stays where the window manager keeps it, and the user's choice of the front
     // window holds.
     if (m_bAbovePlayer && !m_bWindowManager) raise();
-    // A player that went follows nothing, and a window of the player's that went may give
-    // its id to another program's window: the window is one of this program's again.
-    if (m_tie.Tied()) {
-        ormidon::PlayerLink* link = FollowingLink();
-        if (!link->PlayerConnected() ||
-            !ormidon::IsManagedWindowOf(m_playerWindow, link->dw_BackupPlayerProcessId.load()))
-            EndTie();
-    }
+    LookForPlayerWindow();
     if (status == kBackupProgress) {
-        FollowPlayerWindow();
         m_pProgress->setValue(static_cast<int>(percent));
         return;
     }
@@ -382,8 +377,6 @@ void CDownloadProgressDlg::OnDownloadStatus(int status, unsigned percent, bool k
     else
         m_pNote->setText(keptFile ? KeptFileText(m_job.file) : QString());
     if (status != kBackupWritingDisc) m_pCancel->setText("Exit");
-    // The download ended: nothing of it is kept above the player any more.
-    EndTie();
     if (status == kBackupFinished) {
         // A player that was told the whole download is in the file plays it already.
         m_pPlay->setEnabled(true);
@@ -405,31 +398,18 @@ void CDownloadProgressDlg::OnDownloadStatus(int status, unsigned percent, bool k
 }
 
 void CDownloadProgressDlg::setVisible(bool visible) {
-    // It opens beside the player's window when the window manager lists it by now.
-    if (visible && !m_bShown) FollowPlayerWindow();
+    // It opens beside the player's window when the window manager shows it by now.
+    if (visible && !m_bShown) LookForPlayerWindow();
     QDialog::setVisible(visible);
     if (!visible || !isVisible()) return;
     const bool opened = !m_bShown;
     m_bShown = true;
+    if (m_playerWindow == 0) return;
     // A show writes the window's ties as Qt has them: the one to the player is made anew.
-    if (m_playerWindow == 0 || !m_tie.Tie(this, m_playerWindow)) return;
-    // A player that was open already stays behind the sheet otherwise: it comes to the
+    m_tie.Tie(this, m_playerWindow);
+    // A player that was shown already stays behind the sheet otherwise: it comes to the
     // front, with this window above it, and the keyboard stays where it is.
     if (opened) ormidon::RaiseWithoutActivating(m_playerWindow);
-}
-
-void CDownloadProgressDlg::FollowPlayerWindow() {
-    if (!m_bAbovePlayer || !m_bWindowManager || m_bTieOver || m_playerWindow != 0) return;
-    ormidon::PlayerLink* link = FollowingLink();
-    const uint64_t player = link->h_BackupPlayerWnd.load();
-    // The player says HELLO once its window exists; the window manager may list it later.
-    if (!link->PlayerConnected() ||
-        !ormidon::IsManagedWindowOf(player, link->dw_BackupPlayerProcessId.load()))
-        return;
-    m_playerWindow = player;
-    // A shown window stays where the user sees it.
-    if (!m_bShown) PlaceBesidePlayer();
-    if (isVisible()) m_tie.Tie(this, m_playerWindow);
 }
 
 bool CDownloadProgressDlg::KeyboardInReach() const {
@@ -453,15 +433,24 @@ void CDownloadProgressDlg::PlaceBesidePlayer() {
     const QScreen* screen = QGuiApplication::screenAt(player->frame.center());
     if (screen == nullptr) screen = this->screen();
     if (screen == nullptr) return;
-    // The window manager frames this window as it frames the player's.
-    move(ormidon::PlaceBeside(size().grownBy(player->borders), player->frame,
-                              screen->availableGeometry()));
-}
-
-void CDownloadProgressDlg::EndTie() {
-    m_bTieOver = true;
-    m_playerWindow = 0;
-    m_tie.Release();
+    // Once shown, the window's own frame; before, the window manager frames it as it frames
+    // the player's.
+    const QRect frame = frameGeometry();
+    const QRect client = geometry();
+    const QMargins borders =
+        m_bShown && frame != client
+            ? QMargins(client.left() - frame.left(), client.top() - frame.top(),
+                       frame.right() - client.right(), frame.bottom() - client.bottom())
+            : player->borders;
+    const QPoint place =
+        ormidon::PlaceBeside(size().grownBy(borders), player->frame, screen->availableGeometry());
+    // Asked as the window's own place inside its frame: a window manager takes that alike
+    // before and after the window is on the screen.
+    const QPoint inside = place + QPoint(borders.left(), borders.top());
+    if (inside == client.topLeft()) return;
+    // The move that comes of it is the program's, not the user's.
+    if (m_bShown) m_bPlacing = true;
+    setGeometry(QRect(inside, size()));
 }
 
 void CDownloadProgressDlg::showEvent(QShowEvent* event) {
@@ -512,4 +501,212 @@ void CDownloadProgressDlg::OnCancel() {
 void CDownloadProgressDlg::OnPlay() {
     StopWorker();
     done(kResultPlay);
+}
+
+// The player's window in the order of the windows. ------------------------------------------
+
+namespace {
+
+// A player's window that the window manager shows only once the download window has closed
+// comes up over the sheet, without the keyboard: the user started the download to see it.
+// It waits with the sheet, and ends when the window comes, the player goes or a new download
+// window looks for it.
+class LatePlayerRaise final : public QObject {
+  public:
+    static constexpr const char* kName = "LatePlayerRaise";
+
+    LatePlayerRaise(QWidget* sheet, ormidon::WindowListWatch* watch, uint64_t player, int64_t pid)
+        : QObject(sheet), m_sheet(sheet), m_player(player), m_pid(pid) {
+        setObjectName(kName);
+        watch->setParent(this);
+        connect(watch, &ormidon::WindowListWatch::Changed, this, &LatePlayerRaise::Look);
+        Look();
+    }
+    // Those that wait with `sheet` end.
+    static void EndAt(QWidget* sheet) {
+        if (sheet == nullptr) return;
+        for (QObject* late : sheet->findChildren<QObject*>(kName, Qt::FindDirectChildrenOnly))
+            static_cast<LatePlayerRaise*>(late)->End();
+    }
+
+    void End() {
+        m_done = true;
+        deleteLater();
+    }
+
+  private:
+    void Look() {
+        if (m_done) return;
+        ormidon::PlayerLink* link = FollowingLink();
+        if (link->PlayerConnected() && link->h_BackupPlayerWnd.load() == m_player &&
+            link->dw_BackupPlayerProcessId.load() == m_pid) {
+            if (!ormidon::IsShownWindowOf(m_player, m_pid)) return;
+            const uint64_t sheet = m_sheet->isVisible() ? m_sheet->winId() : 0;
+            if (sheet != 0 && !ormidon::StackedInOrder({sheet, m_player}))
+                ormidon::RaiseWithoutActivating(m_player);
+        }
+        End();
+    }
+
+    QWidget* m_sheet;
+    uint64_t m_player;
+    int64_t m_pid;
+    bool m_done = false;
+};
+
+}  // namespace
+
+void CDownloadProgressDlg::WatchForPlayerWindow() {
+    if (!m_bAbovePlayer || !m_bWindowManager) return;
+    // This window looks for the player's window from now on.
+    LatePlayerRaise::EndAt(parentWidget() != nullptr ? parentWidget()->window() : nullptr);
+    if (m_pWatch == nullptr) {
+        m_pWatch = new ormidon::WindowListWatch(this);
+        connect(m_pWatch, &ormidon::WindowListWatch::Changed, this,
+                &CDownloadProgressDlg::LookForPlayerWindow);
+    }
+    LookForPlayerWindow();
+}
+
+void CDownloadProgressDlg::LookForPlayerWindow() {
+    if (!m_bAbovePlayer || !m_bWindowManager || m_bPlayerGone) return;
+    ormidon::PlayerLink* link = FollowingLink();
+    const int64_t pid = link->dw_BackupPlayerProcessId.load();
+    // A player that went follows nothing, and a window of the player's that went may give
+    // its id to another program's window: the window is one of this program's again.
+    if (!link->PlayerConnected() ||
+        (m_playerWindow != 0 && !ormidon::IsManagedWindowOf(m_playerWindow, pid))) {
+        ForgetPlayerWindow();
+        return;
+    }
+    if (m_playerWindow != 0) {
+        KeepBesidePlayer();
+        return;
+    }
+    const uint64_t player = link->h_BackupPlayerWnd.load();
+    // The player says HELLO once its window is made; the window manager shows it later, and
+    // places it first: until it is shown, where it is does not hold.
+    if (m_pWatch != nullptr) m_pWatch->Watch(player);
+    if (!ormidon::IsShownWindowOf(player, pid)) return;
+    m_playerWindow = player;
+    OnPlayerWindowFound();
+}
+
+void CDownloadProgressDlg::OnPlayerWindowFound() {
+    if (!m_bUserMoved) PlaceBesidePlayer();
+    // Before the show, the show does the rest.
+    if (!m_bShown || !isVisible()) return;
+    m_tie.Tie(this, m_playerWindow);
+    BringPlayerUnderWindow();
+}
+
+void CDownloadProgressDlg::KeepBesidePlayer() {
+    // The player's window may still be placed, or be moved or grown, after it was found:
+    // the window goes beside it again while the user has not moved it and the frames, as the
+    // window manager has them, overlap.
+    if (m_bUserMoved || m_bPlacing || !isVisible()) return;
+    const std::optional<ormidon::WindowFrame> player =
+        ormidon::FrameOfWindow(m_playerWindow, devicePixelRatioF());
+    const std::optional<ormidon::WindowFrame> self =
+        ormidon::FrameOfWindow(static_cast<uint64_t>(winId()), devicePixelRatioF());
+    if (player && self && player->frame.intersects(self->frame)) PlaceBesidePlayer();
+}
+
+void CDownloadProgressDlg::BringPlayerUnderWindow() {
+    const auto self = static_cast<uint64_t>(winId());
+    const uint64_t sheet = SheetWindow();
+    std::vector<uint64_t> order;
+    if (sheet != 0) order.push_back(sheet);
+    order.push_back(m_playerWindow);
+    order.push_back(self);
+    // While the keyboard is with another program, nothing is raised over its windows that
+    // the order does not need. With this program or the player, the raise goes out even when
+    // the order holds by now: the window manager may still have a raise of this window as
+    // the sheet's before it, which would bring the sheet up over the player.
+    if (!KeyboardInReach() && ormidon::StackedInOrder(order)) return;
+    // The player's window to the front without the keyboard (a pager's request), then this
+    // window over it: a raise of this program's own window, which a window manager that
+    // ignores a pager's restacking takes too, and which brings up the player's window that
+    // it is tied to with it.
+    ormidon::RaiseWithoutActivating(m_playerWindow);
+    raise();
+}
+
+void CDownloadProgressDlg::ForgetPlayerWindow() {
+    m_bPlayerGone = true;
+    m_playerWindow = 0;
+    StopWatching();
+    m_tie.Release();
+}
+
+void CDownloadProgressDlg::StopWatching() {
+    if (m_pWatch == nullptr) return;
+    // It may be telling of a change right now.
+    disconnect(m_pWatch, nullptr, this, nullptr);
+    m_pWatch->deleteLater();
+    m_pWatch = nullptr;
+}
+
+uint64_t CDownloadProgressDlg::SheetWindow() const {
+    const QWidget* sheet = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
+    return sheet != nullptr && sheet->windowHandle() != nullptr ? sheet->winId() : 0;
+}
+
+void CDownloadProgressDlg::done(int result) {
+    ormidon::PlayerLink* link = FollowingLink();
+    const int64_t pid = link->dw_BackupPlayerProcessId.load();
+    // The window the user sees beneath this one gets the keyboard that this one had: the
+    // player's window, when it stands there; otherwise the window manager hands it back.
+    bool toPlayer = false;
+    if (m_playerWindow != 0 && m_bWindowManager && isVisible() && link->PlayerConnected() &&
+        ormidon::IsManagedWindowOf(m_playerWindow, pid)) {
+        const auto self = static_cast<uint64_t>(winId());
+        const std::optional<ormidon::KeyboardHolder> holder = ormidon::KeyboardHolderNow();
+        toPlayer =
+            holder && holder->window == self && ormidon::WindowBeneath(self) == m_playerWindow;
+    }
+    // The player's window that is still looked for is looked for with the sheet.
+    QWidget* sheet = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
+    if (m_pWatch != nullptr && m_playerWindow == 0 && sheet != nullptr && link->PlayerConnected()) {
+        disconnect(m_pWatch, nullptr, this, nullptr);
+        new LatePlayerRaise(sheet, m_pWatch, link->h_BackupPlayerWnd.load(), pid);
+        m_pWatch = nullptr;
+    }
+    StopWatching();
+    // Still tied as it goes: a window manager hands the keyboard back to the window it
+    // belongs to, the player's.
+    QDialog::done(result);
+    m_tie.Release();
+    if (toPlayer) ormidon::GiveKeyboardTo(m_playerWindow);
+}
+
+void CDownloadProgressDlg::moveEvent(QMoveEvent* event) {
+    QDialog::moveEvent(event);
+    // The window's own place, not its frame's: the frame's borders become known whenever the
+    // window manager tells them, which moves no window.
+    const QPoint at = geometry().topLeft();
+    // Until the window manager gave the opened window the keyboard, its moves are its
+    // placement (the window manager frames and places a window before it gives it the
+    // keyboard); after, a move that the program did not ask for is the user's.
+    if (!m_bSettled) {
+        m_placedAt = at;
+        m_bPlacing = false;
+        return;
+    }
+    if (at == m_placedAt) return;
+    if (m_bPlacing) {
+        // Where the window manager put it for the program.
+        m_bPlacing = false;
+        m_placedAt = at;
+        return;
+    }
+    m_bUserMoved = true;
+}
+
+void CDownloadProgressDlg::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_bShown) {
+        m_bSettled = true;
+        m_placedAt = geometry().topLeft();
+    }
 }

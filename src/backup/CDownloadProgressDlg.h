@@ -11,15 +11,22 @@
 // window closes anyway and the disc layer's keeper joins the worker later.
 // The window takes the keyboard when it opens and, when the keyboard is with this program or
 // its player, when the download ends; never in between.
-// While a player follows the download, Cancel stays in reach above the player's window
-// without taking the keyboard from it: under a window manager the window is kept above the
-// player's window only (from when the window manager lists it, until it goes), and opens
-// beside it with the player brought in front of the sheet, so a click on the player brings
-// the player's whole picture in front of the sheet; without one every report brings the
-// window back over the player's. Nothing of the window is kept above anything once the
-// download ended. The end takes the keyboard only from this program's windows and its
-// player; from another program's it asks for the user's attention instead.
+// While a player follows the download, Cancel (and after the end, Exit and PLAY) stays in
+// reach above the player's window without taking the keyboard from it: under a window
+// manager the window is kept above the player's window only (from when the window manager
+// shows it until the window closes or the player's window goes), so a click on the player
+// brings the player's whole picture in front of the sheet, and one on the window brings both;
+// without one every report brings the window back over the player's. The end takes the
+// keyboard only from this program's windows and its player; from another program's it asks
+// for the user's attention instead.
+// Under a window manager one order holds whenever the player's window appears, before the
+// window opens, while the download runs or after its end: the sheet, the player's window
+// above it, this window above the player's, beside it unless the user moved this window.
+// The window learns of the player's window when the window manager shows it. When the window
+// closes over the player's window, the keyboard goes to the player; a player's window that
+// appears only after the window closed comes up over the sheet.
 #include <QDialog>
+#include <QPoint>
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -35,6 +42,7 @@
 class CCDBurner;
 namespace ormidon {
 class PlayerLink;
+class WindowListWatch;
 }  // namespace ormidon
 class QLabel;
 class QProgressBar;
@@ -82,6 +90,8 @@ class CDownloadProgressDlg : public QDialog {
     bool WorkerKept() const { return m_bWorkerKept; }
     // The operator cancelled before the download ended.
     bool Cancelled() const { return m_bCancelled; }
+    // The user moved the window since the window manager placed it: it stays there.
+    bool MovedByUser() const { return m_bUserMoved; }
 
     struct WorkerState;
 
@@ -105,24 +115,42 @@ class CDownloadProgressDlg : public QDialog {
     void reject() override;
 
     void setVisible(bool visible) override;
+    // Closes the window: the keyboard goes to the player's window when that is beneath it.
+    void done(int result) override;
 
   protected:
     void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
   private:
     // The worker's WM_DOWNLOADSTATUS report, a queued call on the window's thread;
     // `keptFile`: the download ended short and its file stays.
     Q_INVOKABLE void OnDownloadStatus(int status, unsigned percent, bool keptFile);
     void StopWorker();
-    // Opens the window beside the player's window, where the screen has room.
+    // Moves the window beside the player's window, where the screen has room.
     void PlaceBesidePlayer();
-    // Ties the window to the player's window once the window manager lists it as the
-    // player's own, while the download runs.
-    void FollowPlayerWindow();
+    // Under a window manager, looks for the player's window now and whenever the window
+    // manager's view changes, until the window manager shows it as the player's own; after,
+    // keeps to it while it stays the player's.
+    void WatchForPlayerWindow();
+    void LookForPlayerWindow();
+    // The player's window was found: the window goes beside it (unless the user moved the
+    // window), is tied to it until the window closes, and stands above it over the sheet.
+    void OnPlayerWindowFound();
+    // Places the window beside the player's window again when their frames overlap, until
+    // the user moves the window.
+    void KeepBesidePlayer();
+    // The sheet, the player's window, this window, bottom to top; what is asked of the window
+    // manager for it takes the keyboard from nobody.
+    void BringPlayerUnderWindow();
+    // The player or its window went: nothing is asked about it any more.
+    void ForgetPlayerWindow();
+    void StopWatching();
+    // The window that stands for the sheet; 0 when the window has no parent.
+    uint64_t SheetWindow() const;
     // The keyboard is in one of this program's windows or the player's, or in none.
     bool KeyboardInReach() const;
-    // The window is no longer kept above the player's window.
-    void EndTie();
     // The worker: the transfer, then the disc when one is to be written. It holds its own
     // copies, since it may outlive the window (in a drive).
     static void DownloadFileThread(std::shared_ptr<WorkerState> state, const NetworkBackupJob& job,
@@ -136,12 +164,22 @@ class CDownloadProgressDlg : public QDialog {
     bool m_bAbovePlayer = false;
     // A window manager keeps the windows' order: no report raises the window.
     bool m_bWindowManager = false;
-    // The player's window that the window is kept above while the download runs; 0 none.
+    // The player's window, once the window manager shows it; 0 before, and once it went.
     uint64_t m_playerWindow = 0;
-    // The tie ended (the download ended, or the player or its window went): not made anew.
-    bool m_bTieOver = false;
-    // The window was shown: it is not moved beside the player any more.
+    // The player or its window went: its window is not looked for any more.
+    bool m_bPlayerGone = false;
+    // Tells of changes to the window manager's view while the player's window is looked for.
+    ormidon::WindowListWatch* m_pWatch = nullptr;
     bool m_bShown = false;
+    // Where the window stood (inside its frame) after its last placement (the program's or the
+    // window manager's),
+    // whether the program asked for a move that has not come yet, and whether the user moved
+    // the window since: a window the user moved stays where the user put it.
+    QPoint m_placedAt;
+    bool m_bPlacing = false;
+    bool m_bUserMoved = false;
+    // The window manager placed the opened window and gave it the keyboard.
+    bool m_bSettled = false;
     ormidon::WindowTie m_tie;
     std::shared_ptr<WorkerState> m_state;
     bool m_bWorkerKept = false;

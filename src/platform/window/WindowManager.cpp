@@ -339,4 +339,56 @@ bool DropWindowManagerModality(QWidget* window) {
     return true;
 }
 
+// ---- The windows of another process in this program's order of windows
+
+bool IsShownWindowOf(uint64_t id, int64_t pid) {
+    xcb_connection_t* connection = Connection();
+    if (connection == nullptr || !IsManagedWindowOf(id, pid)) return false;
+    // Listed as soon as it is taken on; viewable once placed, framed and mapped with its frame.
+    xcb_generic_error_t* error = nullptr;
+    Reply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
+        connection, xcb_get_window_attributes(connection, static_cast<xcb_window_t>(id)), &error));
+    std::free(error);
+    return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+}
+
+std::vector<uint64_t> StackingOrder() {
+    xcb_connection_t* connection = Connection();
+    if (connection == nullptr) return {};
+    const std::vector<uint32_t> order =
+        Values(connection, Root(connection), Atom(connection, "_NET_CLIENT_LIST_STACKING"),
+               XCB_ATOM_WINDOW);
+    return {order.begin(), order.end()};
+}
+
+bool StackedInOrder(const std::vector<uint64_t>& order) {
+    const std::vector<uint64_t> stacking = StackingOrder();
+    auto from = stacking.begin();
+    for (const uint64_t window : order) {
+        from = std::find(from, stacking.end(), window);
+        if (from == stacking.end()) return false;
+        ++from;
+    }
+    return true;
+}
+
+uint64_t WindowBeneath(uint64_t id) {
+    const std::vector<uint64_t> stacking = StackingOrder();
+    const auto at = std::find(stacking.begin(), stacking.end(), id);
+    return at == stacking.end() || at == stacking.begin() ? 0 : *(at - 1);
+}
+
+bool GiveKeyboardTo(uint64_t id) {
+    xcb_connection_t* connection = Connection();
+    if (connection == nullptr || !IsWindowId(id)) return false;
+    const xcb_atom_t active = Atom(connection, "_NET_ACTIVE_WINDOW");
+    if (active == kNoAtom) return false;
+    // Source 2, as a pager asks for the user: window managers that keep a new window from
+    // taking the keyboard by itself take this one. No time: now.
+    AskWindowManager(connection, static_cast<xcb_window_t>(id), active, 2, XCB_CURRENT_TIME,
+                     kNoWindow, 0);
+    xcb_flush(connection);
+    return true;
+}
+
 }  // namespace ormidon

@@ -13,6 +13,7 @@
 #include <QRect>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 class QWidget;
 class QWindow;
@@ -102,5 +103,27 @@ void CancelWindowManagerMove(QWindow* window);
 // The window stays modal within this program, as Qt has it. False when `window` is not
 // shown on an X11 display.
 bool DropWindowManagerModality(QWidget* window);
+
+// ---- The windows of another process in this program's order of windows
+
+// True when `id` is a managed window of process `pid` (IsManagedWindowOf) that the window
+// manager shows: placed, framed and stacked, so that where it is holds.
+bool IsShownWindowOf(uint64_t id, int64_t pid);
+
+// The windows that the window manager manages, bottom to top (_NET_CLIENT_LIST_STACKING);
+// empty without one.
+std::vector<uint64_t> StackingOrder();
+
+// True when the windows `order` names stand bottom to top in the window manager's stacking
+// (with any others between them), each listed.
+bool StackedInOrder(const std::vector<uint64_t>& order);
+
+// The managed window just beneath `id` in the stacking; 0 when none is or `id` is not listed.
+uint64_t WindowBeneath(uint64_t id);
+
+// Asks the window manager to give window `id` the keyboard (and so bring it to the front) as
+// the user's own choice would (_NET_ACTIVE_WINDOW from a pager). False when there is no X11
+// display or `id` names no window.
+bool GiveKeyboardTo(uint64_t id);
 
 }  // namespace ormidon

@@ -4,10 +4,14 @@
 // download window belongs to a window of this program that stands for the settings sheet.
 // With a window manager a click on the player brings it in front of the sheet with the
 // keyboard and keeps it there through the reports, the download window just above it and
-// beside it; nothing is kept above anything once the download ended. Without one every
+// beside it until the window closes; nothing is kept above other windows. Without one every
 // report brings the download window back over the player and leaves the keyboard there.
 // The window takes the keyboard when it opens, and at the end when the keyboard is with this
 // program or its player; another program keeps it, and the window asks for attention.
+// With a window manager one order holds whenever the player shows (the real Tamburo, held
+// between its HELLO and its show and let go at a point of the download): the sheet, the
+// player above it, the download window above the player and beside it; closing the window
+// over the player gives the player the keyboard.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -18,6 +22,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QWidget>
 #include <algorithm>
@@ -25,6 +30,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -76,6 +82,12 @@ class Display : public XDisplay {
         const auto low = std::find(order.begin(), order.end(), lower);
         return up != order.end() && low != order.end() && up > low;
     }
+    // The active window and the stacking, bottom to top, for a failure's message.
+    std::string Describe() const {
+        std::string text = "active " + std::to_string(Active()) + ", stacking";
+        for (const uint32_t window : Stacking()) text += " " + std::to_string(window);
+        return text;
+    }
     // A click on `window` as the window manager takes it: a request from the user's side.
     void ActivateAsUser(uint32_t window) const {
         xcb_client_message_event_t message{};
@@ -84,6 +96,24 @@ class Display : public XDisplay {
         message.window = window;
         message.type = Atom("_NET_ACTIVE_WINDOW");
         message.data.data32[0] = 2;  // from the user (a pager)
+        xcb_send_event(m_connection, 0, m_root,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                       reinterpret_cast<const char*>(&message));
+        xcb_flush(m_connection);
+    }
+
+    // A move of `window` by the user, as the window manager takes it (_NET_MOVERESIZE_WINDOW
+    // from a pager): its frame's top left to `at`.
+    void MoveAsUser(uint32_t window, QPoint at) const {
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = window;
+        message.type = Atom("_NET_MOVERESIZE_WINDOW");
+        // North-west gravity, x and y given, from the user (a pager).
+        message.data.data32[0] = XCB_GRAVITY_NORTH_WEST | 1 << 8 | 1 << 9 | 2 << 12;
+        message.data.data32[1] = static_cast<uint32_t>(at.x());
+        message.data.data32[2] = static_cast<uint32_t>(at.y());
         xcb_send_event(m_connection, 0, m_root,
                        XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                        reinterpret_cast<const char*>(&message));
@@ -139,12 +169,15 @@ class OtherProgram {
     ~OtherProgram() { xcb_disconnect(m_connection); }
     bool Connected() const { return xcb_connection_has_error(m_connection) == 0; }
 
-    uint32_t NewWindow(const char* title) {
+    // A window of 320 x 200, or as large as the screen (which covers every other window).
+    uint32_t NewWindow(const char* title, bool screenSized = false) {
         const xcb_window_t window = xcb_generate_id(m_connection);
         const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
         const uint32_t background = screen->white_pixel;
-        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, window, m_root, 40, 40, 320, 200, 0,
-                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL,
+        const uint16_t width = screenSized ? screen->width_in_pixels : 320;
+        const uint16_t height = screenSized ? screen->height_in_pixels : 200;
+        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, window, m_root, 40, 40, width, height,
+                          0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL,
                           &background);
         xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME,
                             XCB_ATOM_STRING, 8, static_cast<uint32_t>(std::strlen(title)), title);
@@ -225,6 +258,8 @@ class DynamicDownloadOnDisplayTest : public ormidon::testing::WindowTest {
                                         std::filesystem::path(ORMIDON_PLAYER_FOLDER) / "Tamburo",
                                         error) &&
             ::syscall(SYS_pidfd_send_signal, process, SIGTERM, nullptr, 0) == 0) {
+            // A player held before its show takes the signal once it goes on.
+            ::syscall(SYS_pidfd_send_signal, process, SIGCONT, nullptr, 0);
             pollfd ended{process, POLLIN, 0};
             if (::poll(&ended, 1, 5000) != 1)
                 ::syscall(SYS_pidfd_send_signal, process, SIGKILL, nullptr, 0);
@@ -239,25 +274,53 @@ class DynamicDownloadOnDisplayTest : public ormidon::testing::WindowTest {
     }
 
     // Starts Tamburo on the download's file as the Network Backup page does; its window, once
-    // the window manager lists it.
+    // the window manager shows it (or at once, when not `shown`). `held`: Tamburo stops itself
+    // after its HELLO, before its window is shown, until LetPlayerGo.
     // The wait for its HELLO runs on the test clock: a player still not there after the
     // real bound gets the wait's whole bound, so the test fails instead of hanging.
-    uint32_t StartPlayer() {
+    uint32_t StartPlayer(bool held = false, bool shown = true) {
         std::atomic<bool> returned{false};
         std::thread guard([&] {
             if (!WaitUntil([&] { return returned.load(); }, kDisplayBoundMs))
                 clock.Advance(kPlayerHelloWaitMs);
         });
+        if (held) ::setenv("ORMIDON_TEST_PLAYER_STOP_AFTER_HELLO", "1", 1);
         EXPECT_TRUE(ChooseBackupPlayer(true, job.file.string(), 0));
+        ::unsetenv("ORMIDON_TEST_PLAYER_STOP_AFTER_HELLO");
         returned = true;
         guard.join();
         EXPECT_TRUE(boxes.Ids().empty()) << "the player did not start";
         const auto player = static_cast<uint32_t>(BackupPlayerLink().h_BackupPlayerWnd.load());
-        // Its HELLO may come before the window manager lists its window.
-        if (player != 0 && ormidon::WindowManagerRuns()) {
-            EXPECT_TRUE(WaitFor([&] { return display.Managed(player); }));
+        if (player == 0) return 0;
+        if (held) {
+            // It said HELLO; it stops itself right after.
+            EXPECT_TRUE(WaitFor([&] { return PlayerState() == 'T'; }));
+        } else if (shown) {
+            EXPECT_TRUE(WaitFor([&] { return PlayerShown(player); }));
         }
         return player;
+    }
+    // The state letter of the player's process in /proc (R, S, T, ...); 0 when it is not there.
+    char PlayerState() const {
+        const auto pid = BackupPlayerLink().dw_BackupPlayerProcessId.load();
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        if (pid == 0 || !std::getline(stat, line)) return 0;
+        // The name in parentheses may hold blanks: the state follows its closing one.
+        const auto close = line.rfind(')');
+        return close != std::string::npos && close + 2 < line.size() ? line[close + 2] : 0;
+    }
+    void LetPlayerGo() {
+        const auto pid = static_cast<pid_t>(BackupPlayerLink().dw_BackupPlayerProcessId.load());
+        ASSERT_GT(pid, 0);
+        ASSERT_EQ(::kill(pid, SIGCONT), 0);
+    }
+    // The window manager shows the player's window (placed, framed, mapped); without one, it
+    // is mapped and has taken the keyboard, as it does once shown.
+    bool PlayerShown(uint32_t player) const {
+        if (!ormidon::WindowManagerRuns())
+            return display.Viewable(player) && display.Focus() == player;
+        return ormidon::IsShownWindowOf(player, BackupPlayerLink().dw_BackupPlayerProcessId.load());
     }
     // Lets `bytes` more of the reply go and waits until the window reported them.
     void LetGo(uint64_t bytes, CDownloadProgressDlg& window) {
@@ -296,6 +359,13 @@ class DynamicDownloadOnDisplayTest : public ormidon::testing::WindowTest {
     void Finish(CDownloadProgressDlg& window) {
         allowed = UINT64_MAX;
         ASSERT_TRUE(WaitFor([&] { return window.LastStatus() == kBackupFinished; }));
+    }
+    // Exit on the finished window, as the user clicks it.
+    void Exit(CDownloadProgressDlg& window) {
+        auto* exit = ormidon::FindControl<QPushButton>(&window, CDownloadProgressDlg::kIdCancel);
+        ASSERT_NE(exit, nullptr);
+        exit->click();
+        ASSERT_FALSE(window.isVisible());
     }
     // No window of the program, nor the player's, is kept above other windows.
     void ExpectNothingAbove(std::initializer_list<uint32_t> windows) {
@@ -341,14 +411,16 @@ TEST_F(DynamicDownloadOnDisplayTest, WithAWindowManagerAClickOnThePlayerBringsIt
     EXPECT_FALSE(playerFrame->frame.intersects(windowFrame->frame));
     ExpectNothingAbove({sheetWindow, self, player});
 
-    // A click on the player: it comes in front of the sheet with the keyboard, the download
-    // window just above it.
+    // A click on the player, once the window manager took what the program asked of it: the
+    // player comes in front of the sheet with the keyboard, the download window just above it.
+    WaitForTheWindowManager();
     display.ActivateAsUser(player);
     ASSERT_TRUE(WaitFor([&] {
         const auto order = display.Stacking();
         return display.Active() == player && Display::Above(order, player, sheetWindow) &&
                Display::Above(order, self, player);
-    }));
+    })) << display.Describe()
+        << "; the sheet " << sheetWindow << ", the player " << player << ", the window " << self;
     // The reports leave it so.
     for (int step = 0; step < 3; ++step) {
         SCOPED_TRACE(step);
@@ -373,15 +445,19 @@ TEST_F(DynamicDownloadOnDisplayTest, WithAWindowManagerAClickOnThePlayerBringsIt
     ormidon::testing::SaveScreenshot(screen->grabWindow(0).toImage(),
                                      "dynamic-download-over-player");
 
-    // The end takes the keyboard; nothing of the download is kept above the player then.
+    // The end takes the keyboard, and the finished window, which is to be answered, stays
+    // above the player until it closes: a click on the player gives it the keyboard and
+    // brings it in front of the sheet, the finished window beside it and above it.
     allowed = UINT64_MAX;
     ASSERT_TRUE(WaitFor([&] { return window.LastStatus() == kBackupFinished; }));
     EXPECT_TRUE(WaitFor([&] { return display.Active() == self; }));
-    EXPECT_NE(display.TransientFor(self), player);
     display.ActivateAsUser(player);
     EXPECT_TRUE(WaitFor([&] {
-        return display.Active() == player && Display::Above(display.Stacking(), player, self);
+        const auto order = display.Stacking();
+        return display.Active() == player && Display::Above(order, player, sheetWindow) &&
+               Display::Above(order, self, player);
     }));
+    EXPECT_EQ(display.TransientFor(self), player);
     ExpectNothingAbove({sheetWindow, self, player});
 }
 
@@ -441,7 +517,17 @@ TEST_F(DynamicDownloadOnDisplayTest, WithAWindowManagerAnOpenPlayerComesInFrontA
     window->repaint();
     ormidon::testing::SaveScreenshot(window->screen()->grabWindow(0).toImage(),
                                      "dynamic-download-open-player-in-front");
-    Finish(*window);
+    // Exit on the finished window gives the keyboard to the player, which stands in front of
+    // the sheet beneath it.
+    ASSERT_NO_FATAL_FAILURE(Finish(*window));
+    ASSERT_TRUE(WaitFor([&] { return display.Active() == self; }));
+    ASSERT_NO_FATAL_FAILURE(Exit(*window));
+    EXPECT_TRUE(WaitFor([&] {
+        return display.Active() == player &&
+               Display::Above(display.Stacking(), player, sheetWindow);
+    }));
+    WaitForTheWindowManager();
+    EXPECT_EQ(display.Active(), player);
 }
 
 TEST_F(DynamicDownloadOnDisplayTest, WithAWindowManagerTheEndTakesTheKeyboardOnlyFromThisProgram) {
@@ -449,7 +535,9 @@ TEST_F(DynamicDownloadOnDisplayTest, WithAWindowManagerTheEndTakesTheKeyboardOnl
     ASSERT_NO_FATAL_FAILURE(ShowSheet());
     OtherProgram other;
     ASSERT_TRUE(other.Connected());
-    const uint32_t editor = other.NewWindow("Editor");
+    // As large as the screen, so that it covers the download window: a window in full view
+    // is seen already, and a window manager may mark only one that something covers.
+    const uint32_t editor = other.NewWindow("Editor", true);
     ASSERT_TRUE(WaitFor([&] { return display.Managed(editor); }));
 
     // Who has the keyboard when the download ends, and whether the window takes it (with
@@ -493,37 +581,173 @@ TEST_F(DynamicDownloadOnDisplayTest, WithAWindowManagerTheEndTakesTheKeyboardOnl
     }
 }
 
-TEST_F(DynamicDownloadOnDisplayTest, WithAWindowManagerAPlayerListedLateIsTiedAtAReport) {
-    ASSERT_TRUE(ormidon::WindowManagerRuns()) << "the display has no window manager";
-    ASSERT_NO_FATAL_FAILURE(ShowSheet());
-    const uint32_t player = StartPlayer();
-    ASSERT_NE(player, 0u);
-    // The player said HELLO, but the window manager does not list its window yet.
-    OtherProgram other;
-    ASSERT_TRUE(other.Connected());
-    other.Unmap(player);
-    ASSERT_TRUE(WaitFor([&] { return !display.Managed(player); }));
+std::string Text(const std::optional<ormidon::WindowFrame>& frame) {
+    if (!frame) return "(none)";
+    const QRect& r = frame->frame;
+    return std::to_string(r.width()) + "x" + std::to_string(r.height()) + " at " +
+           std::to_string(r.x()) + "," + std::to_string(r.y());
+}
 
+// When Tamburo, held between its HELLO and its show, is let go; or not held at all, as the
+// Network Backup page starts it (the download window opens as soon as it said HELLO).
+enum class Release {
+    BeforeTheWindowOpens,
+    WhileItRuns,
+    AfterTheEnd,
+    AfterTheWindowClosed,
+    Never,
+    NotHeld
+};
+
+class PlayerShowsAtAnyPointTest : public DynamicDownloadOnDisplayTest,
+                                  public ::testing::WithParamInterface<Release> {
+  protected:
+    // The order while the download window is open: the sheet, the player above it, the
+    // download window (modal: nothing of this program or the player over it) above the
+    // player, with the keyboard, beside the player; nothing kept above other windows.
+    void ExpectTheOrder(CDownloadProgressDlg& window, uint32_t player) {
+        const auto self = static_cast<uint32_t>(window.winId());
+        EXPECT_TRUE(WaitFor([&] {
+            const auto order = display.Stacking();
+            return Display::Above(order, player, sheetWindow) &&
+                   Display::Above(order, self, player) && display.Active() == self;
+        })) << display.WindowManagerName()
+            << ": " << display.Describe() << "; the sheet " << sheetWindow << ", the player "
+            << player << ", the window " << self;
+        std::optional<ormidon::WindowFrame> playerFrame, windowFrame;
+        EXPECT_TRUE(WaitFor([&] {
+            playerFrame = ormidon::FrameOfWindow(player, 1);
+            windowFrame = ormidon::FrameOfWindow(self, 1);
+            return playerFrame && windowFrame && !playerFrame->frame.intersects(windowFrame->frame);
+        })) << "the player's frame "
+            << Text(playerFrame) << ", the window's " << Text(windowFrame)
+            << (window.MovedByUser() ? ", taken for moved by the user" : "");
+        // And it stays so once the window manager took everything asked of it.
+        WaitForTheWindowManager();
+        const auto order = display.Stacking();
+        EXPECT_TRUE(Display::Above(order, player, sheetWindow));
+        EXPECT_TRUE(Display::Above(order, self, player));
+        EXPECT_EQ(display.Active(), self);
+        ExpectNothingAbove({sheetWindow, self, player});
+    }
+};
+
+TEST_P(PlayerShowsAtAnyPointTest, WithAWindowManagerOneOrderWheneverThePlayerShows) {
+    ASSERT_TRUE(ormidon::WindowManagerRuns()) << "the display has no window manager";
+    const Release release = GetParam();
+    ASSERT_NO_FATAL_FAILURE(ShowSheet());
+    ASSERT_TRUE(WaitFor([&] { return display.Active() == sheetWindow; }));
+    job.file = folder.path() / "CH01_0001.dvr";
+    const uint32_t player = StartPlayer(release != Release::NotHeld, false);
+    ASSERT_NE(player, 0u);
+
+    // Let go just before the download window opens: whichever shows first.
+    if (release == Release::BeforeTheWindowOpens) {
+        ASSERT_NO_FATAL_FAILURE(LetPlayerGo());
+    }
     const auto window = OpenDownload("CH01_0001.dvr");
     const auto self = static_cast<uint32_t>(window->winId());
-    ASSERT_TRUE(WaitFor([&] { return display.Managed(self); }));
-    WaitForTheWindowManager();
-    EXPECT_EQ(display.TransientFor(self), sheetWindow);
-    const auto shownAt = ormidon::FrameOfWindow(self, 1);
-    ASSERT_TRUE(shownAt);
+    ASSERT_TRUE(WaitFor([&] { return display.Active() == self && window->isActiveWindow(); }));
+    if (release == Release::WhileItRuns) {
+        ASSERT_NO_FATAL_FAILURE(LetPlayerGo());
+        // Learnt of when it shows, not at a report.
+        ASSERT_TRUE(WaitFor([&] { return PlayerShown(player); }));
+        EXPECT_EQ(window->LastStatus(), -1);
+    }
+    if (release == Release::BeforeTheWindowOpens || release == Release::WhileItRuns ||
+        release == Release::NotHeld) {
+        ASSERT_TRUE(WaitFor([&] { return PlayerShown(player); }));
+        ExpectTheOrder(*window, player);
+        EXPECT_EQ(display.TransientFor(self), player);
+        ASSERT_NO_FATAL_FAILURE(LetGo(256 * 1024, *window));
+        ExpectTheOrder(*window, player);
+    }
 
-    // Once it is listed, the next report ties the window to it, where the window is.
-    other.Map(player);
-    ASSERT_TRUE(WaitFor([&] { return display.Managed(player); }));
-    ASSERT_NO_FATAL_FAILURE(LetGo(256 * 1024, *window));
-    EXPECT_EQ(display.TransientFor(self), player);
+    ASSERT_NO_FATAL_FAILURE(Finish(*window));
+    ASSERT_TRUE(WaitFor([&] { return display.Active() == self; }));
+    if (release == Release::AfterTheEnd) {
+        ASSERT_NO_FATAL_FAILURE(LetPlayerGo());
+        ASSERT_TRUE(WaitFor([&] { return PlayerShown(player); }));
+    }
+    if (release != Release::AfterTheWindowClosed && release != Release::Never) {
+        ExpectTheOrder(*window, player);
+        // Closed over the player: the player has the keyboard, in front of the sheet.
+        ASSERT_NO_FATAL_FAILURE(Exit(*window));
+        EXPECT_TRUE(WaitFor([&] {
+            return display.Active() == player &&
+                   Display::Above(display.Stacking(), player, sheetWindow);
+        })) << display.WindowManagerName();
+        WaitForTheWindowManager();
+        EXPECT_EQ(display.Active(), player);
+        ExpectNothingAbove({sheetWindow, player});
+        return;
+    }
+
+    // Closed over the sheet: the sheet has the keyboard back.
+    ASSERT_NO_FATAL_FAILURE(Exit(*window));
+    ASSERT_TRUE(WaitFor([&] { return display.Active() == sheetWindow; }));
+    if (release == Release::Never) {
+        WaitForTheWindowManager();
+        EXPECT_EQ(display.Active(), sheetWindow);
+        return;
+    }
+    // A player that shows only now does not take the keyboard from the sheet; it comes up
+    // over the sheet, or, where the window manager keeps a window that did not take the
+    // keyboard from coming over the one that has it, the window manager marks it so that the
+    // user sees it is there.
+    ASSERT_NO_FATAL_FAILURE(LetPlayerGo());
+    ASSERT_TRUE(WaitFor([&] { return PlayerShown(player); }));
+    EXPECT_TRUE(WaitFor([&] {
+        return Display::Above(display.Stacking(), player, sheetWindow) ||
+               display.HasState(player, "_NET_WM_STATE_DEMANDS_ATTENTION");
+    })) << display.WindowManagerName();
     WaitForTheWindowManager();
-    const auto tiedAt = ormidon::FrameOfWindow(self, 1);
-    ASSERT_TRUE(tiedAt);
-    EXPECT_EQ(tiedAt->frame, shownAt->frame);
-    // The end lets go of it.
+    EXPECT_EQ(display.Active(), sheetWindow);
+    ExpectNothingAbove({sheetWindow, player});
+}
+
+std::string ReleaseName(const ::testing::TestParamInfo<Release>& point) {
+    static const char* const names[] = {"BeforeTheWindowOpens", "WhileItRuns", "AfterTheEnd",
+                                        "AfterTheWindowClosed", "Never",       "NotHeld"};
+    return names[static_cast<int>(point.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Release, PlayerShowsAtAnyPointTest,
+                         ::testing::Values(Release::BeforeTheWindowOpens, Release::WhileItRuns,
+                                           Release::AfterTheEnd, Release::AfterTheWindowClosed,
+                                           Release::Never, Release::NotHeld),
+                         ReleaseName);
+
+TEST_F(DynamicDownloadOnDisplayTest, WithAWindowManagerAWindowTheUserMovedStaysWhereItIs) {
+    ASSERT_TRUE(ormidon::WindowManagerRuns()) << "the display has no window manager";
+    ASSERT_NO_FATAL_FAILURE(ShowSheet());
+    const uint32_t player = StartPlayer(true);
+    ASSERT_NE(player, 0u);
+    const auto window = OpenDownload("CH01_0001.dvr");
+    const auto self = static_cast<uint32_t>(window->winId());
+    ASSERT_TRUE(WaitFor([&] { return display.Active() == self && window->isActiveWindow(); }));
+
+    // The user puts the window at the top left; the player shows after.
+    const QPoint where(10, 10);
+    display.MoveAsUser(self, where);
+    ASSERT_TRUE(WaitFor([&] {
+        const auto frame = ormidon::FrameOfWindow(self, 1);
+        return frame && frame->frame.topLeft() == where &&
+               window->frameGeometry().topLeft() == where;
+    }));
+    ASSERT_NO_FATAL_FAILURE(LetPlayerGo());
+    ASSERT_TRUE(WaitFor([&] { return PlayerShown(player); }));
+    // In the order, where the user put it.
+    ASSERT_TRUE(WaitFor([&] {
+        const auto order = display.Stacking();
+        return display.TransientFor(self) == player && Display::Above(order, player, sheetWindow) &&
+               Display::Above(order, self, player);
+    }));
+    WaitForTheWindowManager();
+    const auto frame = ormidon::FrameOfWindow(self, 1);
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->frame.topLeft(), where);
     Finish(*window);
-    EXPECT_EQ(display.TransientFor(self), sheetWindow);
 }
 
 TEST_F(DynamicDownloadOnDisplayTest, WithAWindowManagerTheTieEndsWhenThePlayersWindowGoes) {

@@ -1,0 +1,37 @@
+#pragma once
+// Tells, on the window thread, when the window manager's view of the windows may have
+// changed: its list of windows or their stacking (_NET_CLIENT_LIST, _NET_CLIENT_LIST_STACKING
+// on the root), or the map, state or frame of a window of another program that is watched.
+// A window that another program shows is so learnt of when it appears, not only when this
+// program next looks. Nothing off X11.
+#include <QAbstractNativeEventFilter>
+#include <QObject>
+#include <cstdint>
+
+namespace ormidon {
+
+class WindowListWatch : public QObject, public QAbstractNativeEventFilter {
+    Q_OBJECT
+  public:
+    explicit WindowListWatch(QObject* parent = nullptr);
+    ~WindowListWatch() override;
+
+    // Also tells of `window`'s map, unmap, moves and property changes (any program's window;
+    // 0 or an id beyond 32 bits is none). One window at a time.
+    void Watch(uint64_t window);
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+
+  signals:
+    // Once for a run of events, after them.
+    void Changed();
+
+  private:
+    uint32_t m_root = 0;
+    uint32_t m_clientList = 0;
+    uint32_t m_stacking = 0;
+    uint32_t m_window = 0;
+    bool m_pending = false;
+};
+
+}  // namespace ormidon
