@@ -13,6 +13,8 @@
 #include <QScreen>
 #include <QWindow>
 #include <algorithm>
+#include <initializer_list>
+#include <iterator>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -186,6 +188,32 @@ class WindowListener final : public NetworkBackupListener {
 };
 
 ormidon::PlayerLink* FollowingLink() { return &BackupPlayerLink(); }
+
+// The window of another program that has the keyboard; 0 when the keyboard is in one of this
+// program's windows, the player's (process `player`), or in none: what this program does with
+// the windows then takes it from nobody else.
+uint64_t OtherProgramsKeyboard(int64_t player) {
+    const std::optional<ormidon::KeyboardHolder> holder = ormidon::KeyboardHolderNow();
+    // Off X11 nothing tells: the window takes it as it always did.
+    if (!holder || holder->window == 0) return 0;
+    if (holder->pid > 0 && holder->pid == static_cast<int64_t>(::getpid())) return 0;
+    if (player > 0 && holder->pid == player) return 0;
+    // A window of this program that does not name its process.
+    const QWindowList windows = QGuiApplication::topLevelWindows();
+    const bool ours = std::any_of(windows.begin(), windows.end(), [&](const QWindow* window) {
+        return window->handle() != nullptr && window->winId() == holder->window;
+    });
+    return ours ? 0 : holder->window;
+}
+
+// While another program's window `other` has the keyboard, the windows `ours` (bottom to top)
+// that stand above it go under it: a window manager that gives a new window no keyboard may
+// still show it on top, and raise a window whose ties change.
+void KeepUnder(std::initializer_list<uint64_t> ours, uint64_t other) {
+    for (auto window = std::rbegin(ours); window != std::rend(ours); ++window)
+        if (*window != 0 && ormidon::StackedInOrder({other, *window}))
+            ormidon::LowerUnder(*window, other);
+}
 
 // Asks the device to stop its side of the backup ("/CancelNB.cgi") on a worker of its own,
 // which the disc layer's keeper holds: it runs to the request's own bound (15 s each way),
@@ -413,17 +441,7 @@ void CDownloadProgressDlg::setVisible(bool visible) {
 }
 
 bool CDownloadProgressDlg::KeyboardInReach() const {
-    const std::optional<ormidon::KeyboardHolder> holder = ormidon::KeyboardHolderNow();
-    // Off X11 nothing tells: the window takes it as it always did.
-    if (!holder || holder->window == 0) return true;
-    if (holder->pid > 0 && holder->pid == static_cast<int64_t>(::getpid())) return true;
-    const int64_t player = FollowingLink()->dw_BackupPlayerProcessId.load();
-    if (player > 0 && holder->pid == player) return true;
-    // A window of this program that does not name its process.
-    const QWindowList windows = QGuiApplication::topLevelWindows();
-    return std::any_of(windows.begin(), windows.end(), [&](const QWindow* window) {
-        return window->handle() != nullptr && window->winId() == holder->window;
-    });
+    return OtherProgramsKeyboard(FollowingLink()->dw_BackupPlayerProcessId.load()) == 0;
 }
 
 void CDownloadProgressDlg::PlaceBesidePlayer() {
@@ -509,8 +527,9 @@ namespace {
 
 // A player's window that the window manager shows only once the download window has closed
 // comes up over the sheet, without the keyboard: the user started the download to see it.
-// It waits with the sheet, and ends when the window comes, the player goes or a new download
-// window looks for it.
+// While another program has the keyboard, nothing comes over its windows: the player's window
+// comes up once the user is back in this program or the player. It waits with the sheet, and
+// ends when that is done, when the player goes or when a new download window looks for it.
 class LatePlayerRaise final : public QObject {
   public:
     static constexpr const char* kName = "LatePlayerRaise";
@@ -541,6 +560,10 @@ class LatePlayerRaise final : public QObject {
         if (link->PlayerConnected() && link->h_BackupPlayerWnd.load() == m_player &&
             link->dw_BackupPlayerProcessId.load() == m_pid) {
             if (!ormidon::IsShownWindowOf(m_player, m_pid)) return;
+            if (const uint64_t other = OtherProgramsKeyboard(m_pid); other != 0) {
+                KeepUnder({m_player}, other);
+                return;
+            }
             const uint64_t sheet = m_sheet->isVisible() ? m_sheet->winId() : 0;
             if (sheet != 0 && !ormidon::StackedInOrder({sheet, m_player}))
                 ormidon::RaiseWithoutActivating(m_player);
@@ -581,6 +604,7 @@ void CDownloadProgressDlg::LookForPlayerWindow() {
     }
     if (m_playerWindow != 0) {
         KeepBesidePlayer();
+        if (m_bOrderWaits && m_bShown && isVisible()) BringPlayerUnderWindow();
         return;
     }
     const uint64_t player = link->h_BackupPlayerWnd.load();
@@ -613,17 +637,17 @@ void CDownloadProgressDlg::KeepBesidePlayer() {
 }
 
 void CDownloadProgressDlg::BringPlayerUnderWindow() {
-    const auto self = static_cast<uint64_t>(winId());
-    const uint64_t sheet = SheetWindow();
-    std::vector<uint64_t> order;
-    if (sheet != 0) order.push_back(sheet);
-    order.push_back(m_playerWindow);
-    order.push_back(self);
-    // While the keyboard is with another program, nothing is raised over its windows that
-    // the order does not need. With this program or the player, the raise goes out even when
-    // the order holds by now: the window manager may still have a raise of this window as
-    // the sheet's before it, which would bring the sheet up over the player.
-    if (!KeyboardInReach() && ormidon::StackedInOrder(order)) return;
+    // While the keyboard is with another program, nothing comes over its windows: the order
+    // is made once the user is back in this program or the player (the watch tells when the
+    // keyboard moves). With this program or the player, the raise goes out even when the
+    // order holds by now: the window manager may still have a raise of this window as the
+    // sheet's before it, which would bring the sheet up over the player.
+    const uint64_t other = OtherProgramsKeyboard(FollowingLink()->dw_BackupPlayerProcessId.load());
+    m_bOrderWaits = other != 0;
+    if (m_bOrderWaits) {
+        KeepUnder({m_playerWindow, static_cast<uint64_t>(winId())}, other);
+        return;
+    }
     // The player's window to the front without the keyboard (a pager's request), then this
     // window over it: a raise of this program's own window, which a window manager that
     // ignores a pager's restacking takes too, and which brings up the player's window that
@@ -647,11 +671,6 @@ void CDownloadProgressDlg::StopWatching() {
     m_pWatch = nullptr;
 }
 
-uint64_t CDownloadProgressDlg::SheetWindow() const {
-    const QWidget* sheet = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
-    return sheet != nullptr && sheet->windowHandle() != nullptr ? sheet->winId() : 0;
-}
-
 void CDownloadProgressDlg::done(int result) {
     ormidon::PlayerLink* link = FollowingLink();
     const int64_t pid = link->dw_BackupPlayerProcessId.load();
@@ -665,9 +684,11 @@ void CDownloadProgressDlg::done(int result) {
         toPlayer =
             holder && holder->window == self && ormidon::WindowBeneath(self) == m_playerWindow;
     }
-    // The player's window that is still looked for is looked for with the sheet.
+    // The player's window that is still looked for, or whose order waits for the user, is
+    // looked after with the sheet.
     QWidget* sheet = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
-    if (m_pWatch != nullptr && m_playerWindow == 0 && sheet != nullptr && link->PlayerConnected()) {
+    if (m_pWatch != nullptr && (m_playerWindow == 0 || m_bOrderWaits) && sheet != nullptr &&
+        link->PlayerConnected()) {
         disconnect(m_pWatch, nullptr, this, nullptr);
         new LatePlayerRaise(sheet, m_pWatch, link->h_BackupPlayerWnd.load(), pid);
         m_pWatch = nullptr;

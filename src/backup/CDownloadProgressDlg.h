@@ -24,7 +24,9 @@
 // above it, this window above the player's, beside it unless the user moved this window.
 // The window learns of the player's window when the window manager shows it. When the window
 // closes over the player's window, the keyboard goes to the player; a player's window that
-// appears only after the window closed comes up over the sheet.
+// appears only after the window closed comes up over the sheet. Nothing of this is done over
+// another program's windows: while another program has the keyboard, the order waits until
+// the user is back in this program or the player.
 #include <QDialog>
 #include <QPoint>
 #include <atomic>
@@ -142,13 +144,12 @@ class CDownloadProgressDlg : public QDialog {
     // the user moves the window.
     void KeepBesidePlayer();
     // The sheet, the player's window, this window, bottom to top; what is asked of the window
-    // manager for it takes the keyboard from nobody.
+    // manager for it takes the keyboard from nobody. While another program has the keyboard,
+    // it waits until the user is back in this program or the player.
     void BringPlayerUnderWindow();
     // The player or its window went: nothing is asked about it any more.
     void ForgetPlayerWindow();
     void StopWatching();
-    // The window that stands for the sheet; 0 when the window has no parent.
-    uint64_t SheetWindow() const;
     // The keyboard is in one of this program's windows or the player's, or in none.
     bool KeyboardInReach() const;
     // The worker: the transfer, then the disc when one is to be written. It holds its own
@@ -168,6 +169,8 @@ class CDownloadProgressDlg : public QDialog {
     uint64_t m_playerWindow = 0;
     // The player or its window went: its window is not looked for any more.
     bool m_bPlayerGone = false;
+    // The order waits for the keyboard to come back from another program.
+    bool m_bOrderWaits = false;
     // Tells of changes to the window manager's view while the player's window is looked for.
     ormidon::WindowListWatch* m_pWatch = nullptr;
     bool m_bShown = false;

@@ -4,6 +4,9 @@
 // over Qt's own xcb connection.
 #include <xcb/xcb.h>
 
+#include <QAbstractNativeEventFilter>
+#include <QByteArray>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <algorithm>
 #include <chrono>
@@ -108,11 +111,7 @@ class XDisplay {
     // What it does later by itself (a focus it hands on when the server confirms it) is
     // waited for as a condition. False when it did not answer within the bound.
     bool SyncWithWindowManager() {
-        if (m_probe == 0) {
-            m_probe = xcb_generate_id(m_connection);
-            xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_probe, m_root, -100, -100, 1, 1,
-                              0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
-        }
+        Probe();
         const xcb_atom_t extents = Atom("_NET_FRAME_EXTENTS");
         xcb_delete_property(m_connection, m_probe, extents);
         xcb_client_message_event_t message{};
@@ -128,10 +127,54 @@ class XDisplay {
             [&] { return !Values(m_probe, "_NET_FRAME_EXTENTS", XCB_ATOM_CARDINAL).empty(); });
     }
 
+    // Waits until this program's window thread has taken every event that the display sent
+    // it before now, and has run what they queued for it: a change of a property of a window
+    // of its own comes after them. False when it did not come within the bound.
+    bool SyncWithProgram() {
+        Probe();
+        const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_change_window_attributes(m_connection, m_probe, XCB_CW_EVENT_MASK, &events);
+        MarkSeen mark(m_probe, Atom("ORMIDON_TEST_MARK"));
+        QCoreApplication::instance()->installNativeEventFilter(&mark);
+        const uint32_t value = ++m_marks;
+        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, m_probe, mark.atom,
+                            XCB_ATOM_CARDINAL, 32, 1, &value);
+        xcb_flush(m_connection);
+        const bool seen = WaitFor([&] { return mark.seen; });
+        QCoreApplication::instance()->removeNativeEventFilter(&mark);
+        QCoreApplication::processEvents();
+        return seen;
+    }
+
   protected:
+    // Sees the change of property `atom` of `window`.
+    struct MarkSeen : QAbstractNativeEventFilter {
+        MarkSeen(xcb_window_t window, xcb_atom_t atom) : window(window), atom(atom) {}
+        bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+            if (type != "xcb_generic_event_t") return false;
+            const auto* event = static_cast<const xcb_generic_event_t*>(message);
+            if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return false;
+            const auto* property = static_cast<const xcb_property_notify_event_t*>(message);
+            seen = seen || (property->window == window && property->atom == atom);
+            return false;
+        }
+        xcb_window_t window;
+        xcb_atom_t atom;
+        bool seen = false;
+    };
+
+    // The unmapped window of this connection that the syncs use.
+    void Probe() {
+        if (m_probe != 0) return;
+        m_probe = xcb_generate_id(m_connection);
+        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_probe, m_root, -100, -100, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+    }
+
     xcb_connection_t* m_connection = nullptr;
     xcb_window_t m_root = 0;
     xcb_window_t m_probe = 0;  // the unmapped window whose extents are asked for
+    uint32_t m_marks = 0;
 };
 
 }  // namespace ormidon::test

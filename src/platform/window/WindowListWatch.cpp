@@ -55,6 +55,7 @@ WindowListWatch::WindowListWatch(QObject* parent) : QObject(parent) {
     m_root = screens.data->root;
     m_clientList = Atom(connection, "_NET_CLIENT_LIST");
     m_stacking = Atom(connection, "_NET_CLIENT_LIST_STACKING");
+    m_active = Atom(connection, "_NET_ACTIVE_WINDOW");
     // Qt takes the root's property changes already; asked for all the same, never replaced.
     AddEvents(connection, m_root, XCB_EVENT_MASK_PROPERTY_CHANGE);
     QCoreApplication::instance()->installNativeEventFilter(this);
@@ -81,7 +82,8 @@ bool WindowListWatch::nativeEventFilter(const QByteArray& eventType, void* messa
         case XCB_PROPERTY_NOTIFY: {
             const auto* property = static_cast<const xcb_property_notify_event_t*>(message);
             changed = (property->window == m_root &&
-                       (property->atom == m_clientList || property->atom == m_stacking)) ||
+                       (property->atom == m_clientList || property->atom == m_stacking ||
+                        property->atom == m_active)) ||
                       (m_window != 0 && property->window == m_window);
             break;
         }

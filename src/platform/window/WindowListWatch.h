@@ -1,7 +1,8 @@
 #pragma once
 // Tells, on the window thread, when the window manager's view of the windows may have
-// changed: its list of windows or their stacking (_NET_CLIENT_LIST, _NET_CLIENT_LIST_STACKING
-// on the root), or the map, state or frame of a window of another program that is watched.
+// changed: its list of windows, their stacking or the window with the keyboard
+// (_NET_CLIENT_LIST, _NET_CLIENT_LIST_STACKING, _NET_ACTIVE_WINDOW on the root), or the map,
+// state or frame of a window of another program that is watched.
 // A window that another program shows is so learnt of when it appears, not only when this
 // program next looks. Nothing off X11.
 #include <QAbstractNativeEventFilter>
@@ -30,6 +31,7 @@ class WindowListWatch : public QObject, public QAbstractNativeEventFilter {
     uint32_t m_root = 0;
     uint32_t m_clientList = 0;
     uint32_t m_stacking = 0;
+    uint32_t m_active = 0;
     uint32_t m_window = 0;
     bool m_pending = false;
 };

@@ -248,6 +248,18 @@ bool RaiseWithoutActivating(uint64_t id) {
     return true;
 }
 
+bool LowerUnder(uint64_t id, uint64_t sibling) {
+    xcb_connection_t* connection = Connection();
+    if (connection == nullptr || !IsWindowId(id) || !IsWindowId(sibling)) return false;
+    const xcb_atom_t restack = Atom(connection, "_NET_RESTACK_WINDOW");
+    if (restack == kNoAtom) return false;
+    // As a pager asks (source 2).
+    AskWindowManager(connection, static_cast<xcb_window_t>(id), restack, 2,
+                     static_cast<xcb_window_t>(sibling), XCB_STACK_MODE_BELOW, 0);
+    xcb_flush(connection);
+    return true;
+}
+
 std::optional<KeyboardHolder> KeyboardHolderNow() {
     xcb_connection_t* connection = Connection();
     if (connection == nullptr) return std::nullopt;

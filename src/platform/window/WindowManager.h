@@ -41,6 +41,12 @@ std::optional<WindowFrame> FrameOfWindow(uint64_t id, qreal devicePixelRatio);
 // (_NET_RESTACK_WINDOW). False when there is no X11 display or `id` names no window.
 bool RaiseWithoutActivating(uint64_t id);
 
+// Asks the window manager to put window `id` (this program's or another's), with the windows
+// kept above it, under window `sibling` (_NET_RESTACK_WINDOW); a window manager that does not
+// restack by a sibling puts it at the bottom of its layer. False when there is no X11 display
+// or either id names no window.
+bool LowerUnder(uint64_t id, uint64_t sibling);
+
 // Where the keyboard is: the top-level window that has it (with a window manager the active
 // window, without one the top-level of the input focus), 0 when none has it, and the process
 // that window says is its own (_NET_WM_PID), 0 when it says none. Nothing off X11.

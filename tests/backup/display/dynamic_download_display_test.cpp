@@ -37,6 +37,7 @@
 #include <thread>
 #include <vector>
 
+#include "../../support/EndProgram.h"
 #include "../../support/EngineHarness.h"
 #include "../../support/TempFolder.h"
 #include "../../support/XDisplay.h"
@@ -245,26 +246,7 @@ class DynamicDownloadOnDisplayTest : public ormidon::testing::WindowTest {
     }
     void TearDown() override {
         allowed = UINT64_MAX;
-        // The player this test started ends with it. A player that went may have left its
-        // process id to another process: the signals go through a descriptor of the process
-        // that has the id now, and only while that is the player.
-        const pid_t player = static_cast<pid_t>(BackupPlayerLink().dw_BackupPlayerProcessId.load());
-        ForgetBackupPlayer();
-        const int process =
-            player > 0 ? static_cast<int>(::syscall(SYS_pidfd_open, player, 0)) : -1;
-        std::error_code error;
-        if (process >= 0 &&
-            std::filesystem::equivalent("/proc/" + std::to_string(player) + "/exe",
-                                        std::filesystem::path(ORMIDON_PLAYER_FOLDER) / "Tamburo",
-                                        error) &&
-            ::syscall(SYS_pidfd_send_signal, process, SIGTERM, nullptr, 0) == 0) {
-            // A player held before its show takes the signal once it goes on.
-            ::syscall(SYS_pidfd_send_signal, process, SIGCONT, nullptr, 0);
-            pollfd ended{process, POLLIN, 0};
-            if (::poll(&ended, 1, 5000) != 1)
-                ::syscall(SYS_pidfd_send_signal, process, SIGKILL, nullptr, 0);
-        }
-        if (process >= 0) ::close(process);
+        EndPlayer();
         // Kept workers wait in their sockets on this test's clock: they end before it goes.
         EXPECT_TRUE(WaitUntil([] { return KeptDiscWork() == 0; }, kDisplayBoundMs));
         device.Backup().SetScript({});
@@ -273,6 +255,12 @@ class DynamicDownloadOnDisplayTest : public ormidon::testing::WindowTest {
         ormidon::SetMessageBoxSink(nullptr);
     }
 
+    // The player this test started ends, and the link forgets it.
+    void EndPlayer() {
+        const auto player = static_cast<pid_t>(BackupPlayerLink().dw_BackupPlayerProcessId.load());
+        ForgetBackupPlayer();
+        EndProgram(player, std::filesystem::path(ORMIDON_PLAYER_FOLDER) / "Tamburo");
+    }
     // Starts Tamburo on the download's file as the Network Backup page does; its window, once
     // the window manager shows it (or at once, when not `shown`). `held`: Tamburo stops itself
     // after its HELLO, before its window is shown, until LetPlayerGo.
@@ -578,6 +566,92 @@ TEST_F(DynamicDownloadOnDisplayTest, WithAWindowManagerTheEndTakesTheKeyboardOnl
             ormidon::testing::SaveScreenshot(window->screen()->grabWindow(0).toImage(),
                                              "dynamic-download-end-asks-for-attention");
         }
+    }
+}
+
+// Tamburo shows while another program has the keyboard: nothing of this program's, nor the
+// player, comes over that program's window, which keeps the keyboard, whether the download
+// window is open or closed by then; the order is made once the user is back in the sheet.
+TEST_F(DynamicDownloadOnDisplayTest,
+       WithAWindowManagerAPlayerShownUnderAnotherProgramWaitsForTheUser) {
+    ASSERT_TRUE(ormidon::WindowManagerRuns()) << "the display has no window manager";
+    ASSERT_NO_FATAL_FAILURE(ShowSheet());
+    OtherProgram other;
+    ASSERT_TRUE(other.Connected());
+    // As large as the screen: whatever comes over it covers it.
+    const uint32_t editor = other.NewWindow("Editor", true);
+    ASSERT_TRUE(WaitFor([&] { return display.Managed(editor); }));
+
+    // Whether the download window is still open when Tamburo shows, and who has the keyboard
+    // once the user is back: the modal download window, or the sheet.
+    const struct {
+        const char* name;
+        bool windowOpen;
+    } cases[] = {{"while the download runs", true}, {"after the window closed", false}};
+    int index = 0;
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        display.ActivateAsUser(sheetWindow);
+        ASSERT_TRUE(WaitFor([&] { return display.Active() == sheetWindow; }));
+        const std::string name = "other-" + std::to_string(++index) + ".dvr";
+        job.file = folder.path() / name;
+        const uint32_t player = StartPlayer(true, false);
+        ASSERT_NE(player, 0u);
+        auto window = OpenDownload(name.c_str());
+        const auto self = static_cast<uint32_t>(window->winId());
+        ASSERT_TRUE(WaitFor([&] { return display.Active() == self && window->isActiveWindow(); }));
+        if (!test.windowOpen) {
+            ASSERT_NO_FATAL_FAILURE(Finish(*window));
+            ASSERT_TRUE(WaitFor([&] { return display.Active() == self; }));
+            ASSERT_NO_FATAL_FAILURE(Exit(*window));
+            ASSERT_TRUE(WaitFor([&] { return display.Active() == sheetWindow; }));
+        }
+
+        // The user goes to the other program; Tamburo shows meanwhile, and once the download
+        // window knows of it (it is tied to it) a report comes.
+        display.ActivateAsUser(editor);
+        ASSERT_TRUE(WaitFor(
+            [&] { return display.Active() == editor && QApplication::activeWindow() == nullptr; }));
+        ASSERT_NO_FATAL_FAILURE(LetPlayerGo());
+        ASSERT_TRUE(WaitFor([&] { return PlayerShown(player); }));
+        if (test.windowOpen) {
+            ASSERT_TRUE(WaitFor([&] { return display.TransientFor(self) == player; }));
+            ASSERT_NO_FATAL_FAILURE(LetGo(256 * 1024, *window));
+        }
+        const auto under = [&] {
+            const auto order = display.Stacking();
+            return Display::Above(order, editor, player) &&
+                   (!test.windowOpen || Display::Above(order, editor, self));
+        };
+        // A window manager may show the player on top at first, and raise the download window
+        // as its tie changes: both go under the other program's window.
+        EXPECT_TRUE(WaitFor(under)) << display.WindowManagerName() << ": " << display.Describe();
+        // And it stays so once the program took what the display told it and the window
+        // manager took what the program asked.
+        ASSERT_TRUE(display.SyncWithProgram());
+        WaitForTheWindowManager();
+        EXPECT_TRUE(under()) << display.WindowManagerName() << ": " << display.Describe();
+        EXPECT_EQ(display.Active(), editor);
+
+        // Back in the sheet, the order of the download is made.
+        display.ActivateAsUser(sheetWindow);
+        ASSERT_TRUE(
+            WaitFor([&] { return Display::Above(display.Stacking(), sheetWindow, editor); }));
+        const uint32_t keyboard = test.windowOpen ? self : sheetWindow;
+        EXPECT_TRUE(WaitFor([&] {
+            const auto order = display.Stacking();
+            return Display::Above(order, player, sheetWindow) &&
+                   (!test.windowOpen || Display::Above(order, self, player)) &&
+                   display.Active() == keyboard;
+        })) << display.WindowManagerName()
+            << ": " << display.Describe() << "; the sheet " << sheetWindow << ", the player "
+            << player << ", the window " << self;
+        ExpectNothingAbove({sheetWindow, self, player});
+        if (test.windowOpen) {
+            ASSERT_NO_FATAL_FAILURE(Finish(*window));
+        }
+        window.reset();
+        EndPlayer();
     }
 }
 
