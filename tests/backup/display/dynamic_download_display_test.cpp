@@ -766,17 +766,20 @@ TEST_P(PlayerShowsAtAnyPointTest, WithAWindowManagerOneOrderWheneverThePlayerSho
         return;
     }
     // A player that shows only now does not take the keyboard from the sheet; it comes up
-    // over the sheet, or, where the window manager keeps a window that did not take the
-    // keyboard from coming over the one that has it, the window manager marks it so that the
-    // user sees it is there.
+    // over the sheet. Metacity, which shows a window that does not take the keyboard under the
+    // one that has it, marks it as asking for attention as well (the sheet covered it), and the
+    // mark stays; openbox marks nothing.
     ASSERT_NO_FATAL_FAILURE(LetPlayerGo());
     ASSERT_TRUE(WaitFor([&] { return PlayerShown(player); }));
-    EXPECT_TRUE(WaitFor([&] {
-        return Display::Above(display.Stacking(), player, sheetWindow) ||
-               display.HasState(player, "_NET_WM_STATE_DEMANDS_ATTENTION");
-    })) << display.WindowManagerName();
+    EXPECT_TRUE(WaitFor([&] { return Display::Above(display.Stacking(), player, sheetWindow); }))
+        << display.WindowManagerName() << ": " << display.Describe();
+    ASSERT_TRUE(display.SyncWithProgram());
     WaitForTheWindowManager();
+    EXPECT_TRUE(Display::Above(display.Stacking(), player, sheetWindow));
     EXPECT_EQ(display.Active(), sheetWindow);
+    EXPECT_EQ(display.HasState(player, "_NET_WM_STATE_DEMANDS_ATTENTION"),
+              display.WindowManagerName() == "Metacity")
+        << display.WindowManagerName();
     ExpectNothingAbove({sheetWindow, player});
 }
 
