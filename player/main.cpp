@@ -3,7 +3,6 @@
 // window opens empty. "--open-folder FOLDER" is where Open... looks first.
 #include <QApplication>
 #include <QMessageBox>
-#include <csignal>
 #include <cstdlib>
 
 #include "HandOffWindow.h"
@@ -13,12 +12,24 @@
 #include "platform/PlayerLink.h"
 #include "platform/window/WindowManager.h"
 
+#ifdef ORMIDON_PLAYER_HOLD_SUFFIX
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
 namespace {
 
-// Set by the display tests that hold the player between its HELLO and its show.
-constexpr const char* kStopAfterHelloVariable = "ORMIDON_TEST_PLAYER_STOP_AFTER_HELLO";
+// The display tests' build only: a file named as the download with this suffix asks the
+// player to stop between its HELLO and its show, so that a test lets it go (SIGCONT) at the
+// point of the download it chooses.
+bool HoldAsked(const std::string& file) {
+    std::error_code error;
+    return !file.empty() && std::filesystem::exists(file + ORMIDON_PLAYER_HOLD_SUFFIX, error);
+}
 
 }  // namespace
+#endif
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
@@ -33,9 +44,9 @@ int main(int argc, char** argv) {
         if (ormidon::WindowManagerRuns()) handOff.LeaveOrderToWindowManager();
         // HELLO goes as soon as the window is made, not once it is on the screen.
         handOff.Connect(link);
-        // For the display tests only: the player stops between its HELLO and its show, so
-        // that a test lets it go (SIGCONT) at the point of the download it chooses.
-        if (std::getenv(kStopAfterHelloVariable) != nullptr) std::raise(SIGSTOP);
+#ifdef ORMIDON_PLAYER_HOLD_SUFFIX
+        if (HoldAsked(arguments.file.value_or(""))) std::raise(SIGSTOP);
+#endif
         handOff.show();
         return application.exec();
     }

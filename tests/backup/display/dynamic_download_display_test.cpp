@@ -1,6 +1,7 @@
 // A Dynamic Download on a real X display (tests/scripts/display_program_test.sh starts
-// it, with its window manager and then without one): the playback program is the
-// real Tamburo, started by the hand-off as the Network Backup page starts it, and the
+// it, with its window manager and then without one): the playback program is Tamburo,
+// built for these tests with a hold between its HELLO and its show that a file beside the
+// download asks for, started by the hand-off as the Network Backup page starts it, and the
 // download window belongs to a window of this program that stands for the settings sheet.
 // With a window manager a click on the player brings it in front of the sheet with the
 // keyboard and keeps it there through the reports, the download window just above it and
@@ -8,14 +9,13 @@
 // report brings the download window back over the player and leaves the keyboard there.
 // The window takes the keyboard when it opens, and at the end when the keyboard is with this
 // program or its player; another program keeps it, and the window asks for attention.
-// With a window manager one order holds whenever the player shows (the real Tamburo, held
-// between its HELLO and its show and let go at a point of the download): the sheet, the
-// player above it, the download window above the player and beside it; closing the window
-// over the player gives the player the keyboard.
+// With a window manager one order holds whenever the player shows (held and let go at a
+// point of the download): the sheet, the player above it, the download window above the
+// player and beside it; closing the window over the player gives the player the keyboard.
+// While another program has the keyboard nothing comes over its windows, and the order
+// waits for the user.
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -267,14 +267,23 @@ class DynamicDownloadOnDisplayTest : public ormidon::testing::WindowTest {
     // The wait for its HELLO runs on the test clock: a player still not there after the
     // real bound gets the wait's whole bound, so the test fails instead of hanging.
     uint32_t StartPlayer(bool held = false, bool shown = true) {
+        // The test's Tamburo stops when this file is there beside the download's, which it
+        // looks for once it said HELLO.
+        const std::filesystem::path hold = job.file.string() + ORMIDON_PLAYER_HOLD_SUFFIX;
+        if (held) WriteFile(hold, "");
+        struct Remove {
+            const std::filesystem::path& file;
+            ~Remove() {
+                std::error_code error;
+                std::filesystem::remove(file, error);
+            }
+        } removeHold{hold};
         std::atomic<bool> returned{false};
         std::thread guard([&] {
             if (!WaitUntil([&] { return returned.load(); }, kDisplayBoundMs))
                 clock.Advance(kPlayerHelloWaitMs);
         });
-        if (held) ::setenv("ORMIDON_TEST_PLAYER_STOP_AFTER_HELLO", "1", 1);
         EXPECT_TRUE(ChooseBackupPlayer(true, job.file.string(), 0));
-        ::unsetenv("ORMIDON_TEST_PLAYER_STOP_AFTER_HELLO");
         returned = true;
         guard.join();
         EXPECT_TRUE(boxes.Ids().empty()) << "the player did not start";
