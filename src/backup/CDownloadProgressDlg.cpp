@@ -445,8 +445,7 @@ bool CDownloadProgressDlg::KeyboardInReach() const {
 }
 
 void CDownloadProgressDlg::PlaceBesidePlayer() {
-    const std::optional<ormidon::WindowFrame> player =
-        ormidon::FrameOfWindow(m_playerWindow, devicePixelRatioF());
+    const std::optional<ormidon::WindowFrame> player = ormidon::FrameOfWindow(m_playerWindow);
     if (!player) return;
     const QScreen* screen = QGuiApplication::screenAt(player->frame.center());
     if (screen == nullptr) screen = this->screen();
@@ -629,10 +628,9 @@ void CDownloadProgressDlg::KeepBesidePlayer() {
     // the window goes beside it again while the user has not moved it and the frames, as the
     // window manager has them, overlap.
     if (m_bUserMoved || m_bPlacing || !isVisible()) return;
-    const std::optional<ormidon::WindowFrame> player =
-        ormidon::FrameOfWindow(m_playerWindow, devicePixelRatioF());
+    const std::optional<ormidon::WindowFrame> player = ormidon::FrameOfWindow(m_playerWindow);
     const std::optional<ormidon::WindowFrame> self =
-        ormidon::FrameOfWindow(static_cast<uint64_t>(winId()), devicePixelRatioF());
+        ormidon::FrameOfWindow(static_cast<uint64_t>(winId()));
     if (player && self && player->frame.intersects(self->frame)) PlaceBesidePlayer();
 }
 

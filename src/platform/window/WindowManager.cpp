@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -171,9 +172,9 @@ bool IsManagedWindowOf(uint64_t id, int64_t pid) {
     return owner.size() == 1 && static_cast<int64_t>(owner[0]) == pid;
 }
 
-std::optional<WindowFrame> FrameOfWindow(uint64_t id, qreal devicePixelRatio) {
+std::optional<WindowFrame> FrameOfWindow(uint64_t id) {
     xcb_connection_t* connection = Connection();
-    if (connection == nullptr || !IsWindowId(id) || devicePixelRatio <= 0) return std::nullopt;
+    if (connection == nullptr || !IsWindowId(id)) return std::nullopt;
     const auto window = static_cast<xcb_window_t>(id);
     xcb_generic_error_t* error = nullptr;
     Reply<xcb_get_geometry_reply_t> geometry(
@@ -190,14 +191,21 @@ std::optional<WindowFrame> FrameOfWindow(uint64_t id, qreal devicePixelRatio) {
     if (extents.size() != 4) extents.assign(4, 0);
     // Borders beyond any screen are no borders.
     for (uint32_t& extent : extents) extent = std::min<uint32_t>(extent, 4096);
-    const auto scaled = [devicePixelRatio](int64_t value) {
-        return static_cast<int>(static_cast<qreal>(value) / devicePixelRatio);
+    // The frame in the display's pixels, mapped through the screen that shows its middle (its
+    // top left need not be the display's, and each screen has its own scale).
+    const QRect onDisplay =
+        QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height)
+            .marginsAdded(QMargins(static_cast<int>(extents[0]), static_cast<int>(extents[2]),
+                                   static_cast<int>(extents[1]), static_cast<int>(extents[3])));
+    const ScreenScale screen = ScreenScaleAtDisplayPixel(onDisplay.center());
+    const auto scaled = [&screen](int64_t value) {
+        return static_cast<int>(std::lround(static_cast<qreal>(value) / screen.ratio));
     };
     const QMargins borders(scaled(extents[0]), scaled(extents[2]), scaled(extents[1]),
                            scaled(extents[3]));
-    const QRect client(scaled(origin->dst_x), scaled(origin->dst_y), scaled(geometry->width),
-                       scaled(geometry->height));
-    return WindowFrame{client.marginsAdded(borders), borders};
+    const QPoint topLeft = FromDisplayPixels(onDisplay.topLeft(), screen).toPoint();
+    return WindowFrame{QRect(topLeft, QSize(scaled(onDisplay.width()), scaled(onDisplay.height()))),
+                       borders};
 }
 
 bool WindowTie::Tie(QWidget* window, uint64_t owner) {
@@ -301,9 +309,13 @@ QPointF ToDisplayPixels(QPointF global, const ScreenScale& screen) {
     return (global - QPointF(screen.topLeft)) * screen.ratio + QPointF(screen.displayTopLeft);
 }
 
-ScreenScale ScreenScaleAt(QPoint global, const QWindow* window) {
-    const QScreen* screen = QGuiApplication::screenAt(global);
-    if (screen == nullptr && window != nullptr) screen = window->screen();
+QPointF FromDisplayPixels(QPointF display, const ScreenScale& screen) {
+    return (display - QPointF(screen.displayTopLeft)) / screen.ratio + QPointF(screen.topLeft);
+}
+
+namespace {
+
+ScreenScale ScaleOf(const QScreen* screen) {
     if (screen == nullptr) return {};
     ScreenScale scale;
     scale.topLeft = screen->geometry().topLeft();
@@ -311,6 +323,22 @@ ScreenScale ScreenScaleAt(QPoint global, const QWindow* window) {
         screen->handle() != nullptr ? screen->handle()->geometry().topLeft() : scale.topLeft;
     scale.ratio = screen->devicePixelRatio();
     return scale;
+}
+
+}  // namespace
+
+ScreenScale ScreenScaleAt(QPoint global, const QWindow* window) {
+    const QScreen* screen = QGuiApplication::screenAt(global);
+    if (screen == nullptr && window != nullptr) screen = window->screen();
+    return ScaleOf(screen);
+}
+
+ScreenScale ScreenScaleAtDisplayPixel(QPoint display) {
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    for (const QScreen* screen : screens)
+        if (screen->handle() != nullptr && screen->handle()->geometry().contains(display))
+            return ScaleOf(screen);
+    return ScaleOf(QGuiApplication::primaryScreen());
 }
 
 bool StartWindowManagerMove(QWindow* window, QPoint pressedAt) {

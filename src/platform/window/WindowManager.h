@@ -29,12 +29,13 @@ bool WindowManagerRuns();
 bool IsManagedWindowOf(uint64_t id, int64_t pid);
 
 // Where the window manager shows window `id`: its frame (title bar and borders included) in
-// the coordinates of this program's windows, and the frame's borders around the window.
+// the coordinates of this program's windows, mapped from the display's pixels through the
+// screen that shows the frame's middle, and the frame's borders around the window.
 struct WindowFrame {
     QRect frame;
     QMargins borders;
 };
-std::optional<WindowFrame> FrameOfWindow(uint64_t id, qreal devicePixelRatio);
+std::optional<WindowFrame> FrameOfWindow(uint64_t id);
 
 // Asks the window manager to bring window `id` (this program's or another's) to the top of
 // its layer, with the windows kept above it, without giving it the keyboard
@@ -86,8 +87,16 @@ struct ScreenScale {
 // display's pixels (X11's root coordinates).
 QPointF ToDisplayPixels(QPointF global, const ScreenScale& screen);
 
+// Where `display` (the display's pixels), on `screen`, is in global coordinates of this
+// program's windows: the way back of ToDisplayPixels.
+QPointF FromDisplayPixels(QPointF display, const ScreenScale& screen);
+
 // The scale of the screen that shows `global`, or of the screen of `window` when none does.
 ScreenScale ScreenScaleAt(QPoint global, const QWindow* window);
+
+// The scale of the screen that shows `display` (the display's pixels), or of the primary
+// screen when none does.
+ScreenScale ScreenScaleAtDisplayPixel(QPoint display);
 
 // The window manager's move of `window` with the pointer (_NET_WM_MOVERESIZE), asked from
 // `pressedAt` (global coordinates of this program's windows), where the button went down, so

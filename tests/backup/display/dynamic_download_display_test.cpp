@@ -402,8 +402,8 @@ TEST_F(DynamicDownloadOnDisplayTest, WithAWindowManagerAClickOnThePlayerBringsIt
     ASSERT_TRUE(WaitFor([&] { return display.Active() == self && window.isActiveWindow(); }));
     EXPECT_EQ(display.TransientFor(self), player);
     EXPECT_TRUE(WaitFor([&] { return !display.HasState(self, "_NET_WM_STATE_MODAL"); }));
-    const auto playerFrame = ormidon::FrameOfWindow(player, 1);
-    const auto windowFrame = ormidon::FrameOfWindow(self, 1);
+    const auto playerFrame = ormidon::FrameOfWindow(player);
+    const auto windowFrame = ormidon::FrameOfWindow(self);
     ASSERT_TRUE(playerFrame && windowFrame);
     EXPECT_FALSE(playerFrame->frame.intersects(windowFrame->frame));
     ExpectNothingAbove({sheetWindow, self, player});
@@ -699,8 +699,8 @@ class PlayerShowsAtAnyPointTest : public DynamicDownloadOnDisplayTest,
             << player << ", the window " << self;
         std::optional<ormidon::WindowFrame> playerFrame, windowFrame;
         EXPECT_TRUE(WaitFor([&] {
-            playerFrame = ormidon::FrameOfWindow(player, 1);
-            windowFrame = ormidon::FrameOfWindow(self, 1);
+            playerFrame = ormidon::FrameOfWindow(player);
+            windowFrame = ormidon::FrameOfWindow(self);
             return playerFrame && windowFrame && !playerFrame->frame.intersects(windowFrame->frame);
         })) << "the player's frame "
             << Text(playerFrame) << ", the window's " << Text(windowFrame)
@@ -817,7 +817,7 @@ TEST_F(DynamicDownloadOnDisplayTest, WithAWindowManagerAWindowTheUserMovedStaysW
     const QPoint where(10, 10);
     display.MoveAsUser(self, where);
     ASSERT_TRUE(WaitFor([&] {
-        const auto frame = ormidon::FrameOfWindow(self, 1);
+        const auto frame = ormidon::FrameOfWindow(self);
         return frame && frame->frame.topLeft() == where &&
                window->frameGeometry().topLeft() == where;
     }));
@@ -830,7 +830,7 @@ TEST_F(DynamicDownloadOnDisplayTest, WithAWindowManagerAWindowTheUserMovedStaysW
                Display::Above(order, self, player);
     }));
     WaitForTheWindowManager();
-    const auto frame = ormidon::FrameOfWindow(self, 1);
+    const auto frame = ormidon::FrameOfWindow(self);
     ASSERT_TRUE(frame);
     EXPECT_EQ(frame->frame.topLeft(), where);
     Finish(*window);

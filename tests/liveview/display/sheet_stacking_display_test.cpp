@@ -216,7 +216,7 @@ class SheetOnDisplayTest : public MainWindowTest {
 
     // Where the display shows top-level `widget`: its frame, as the X server has it.
     static QRect OnScreen(const QWidget* widget) {
-        const auto frame = ormidon::FrameOfWindow(Id(widget), widget->devicePixelRatioF());
+        const auto frame = ormidon::FrameOfWindow(Id(widget));
         return frame ? frame->frame : QRect();
     }
 
