@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QWindow>
 #include <algorithm>
+#include <cstdlib>
 #include <initializer_list>
 #include <iterator>
 #include <mutex>
@@ -432,6 +433,8 @@ void CDownloadProgressDlg::setVisible(bool visible) {
     if (!visible || !isVisible()) return;
     const bool opened = !m_bShown;
     m_bShown = true;
+    // Its window is on the screen once it is exposed: placed by then.
+    if (opened && windowHandle() != nullptr) windowHandle()->installEventFilter(this);
     if (m_playerWindow == 0) return;
     // A show writes the window's ties as Qt has them: the one to the player is made anew.
     m_tie.Tie(this, m_playerWindow);
@@ -466,6 +469,7 @@ void CDownloadProgressDlg::PlaceBesidePlayer() {
     const QPoint inside = place + QPoint(borders.left(), borders.top());
     if (inside == client.topLeft()) return;
     // The move that comes of it is the program's, not the user's.
+    m_askedAt = inside;
     if (m_bShown) m_bPlacing = true;
     setGeometry(QRect(inside, size()));
 }
@@ -592,6 +596,7 @@ void CDownloadProgressDlg::WatchForPlayerWindow() {
 
 void CDownloadProgressDlg::LookForPlayerWindow() {
     if (!m_bAbovePlayer || !m_bWindowManager || m_bPlayerGone) return;
+    SettleOnceShown();
     ormidon::PlayerLink* link = FollowingLink();
     const int64_t pid = link->dw_BackupPlayerProcessId.load();
     // A player that went follows nothing, and a window of the player's that went may give
@@ -627,6 +632,8 @@ void CDownloadProgressDlg::KeepBesidePlayer() {
     // The player's window may still be placed, or be moved or grown, after it was found:
     // the window goes beside it again while the user has not moved it and the frames, as the
     // window manager has them, overlap.
+    // Where it was asked to be: placed, whether or not a move told of it.
+    if (m_bPlacing && geometry().topLeft() == m_askedAt) m_bPlacing = false;
     if (m_bUserMoved || m_bPlacing || !isVisible()) return;
     const std::optional<ormidon::WindowFrame> player = ormidon::FrameOfWindow(m_playerWindow);
     const std::optional<ormidon::WindowFrame> self =
@@ -704,28 +711,50 @@ void CDownloadProgressDlg::moveEvent(QMoveEvent* event) {
     // The window's own place, not its frame's: the frame's borders become known whenever the
     // window manager tells them, which moves no window.
     const QPoint at = geometry().topLeft();
-    // Until the window manager gave the opened window the keyboard, its moves are its
-    // placement (the window manager frames and places a window before it gives it the
-    // keyboard); after, a move that the program did not ask for is the user's.
+    // Until the window manager placed the opened window, its moves are its placement; after,
+    // a move that the program did not ask for is the user's.
+    SettleOnceShown();
     if (!m_bSettled) {
         m_placedAt = at;
         m_bPlacing = false;
         return;
     }
-    if (at == m_placedAt) return;
     if (m_bPlacing) {
-        // Where the window manager put it for the program.
+        // The program's move, as Qt tells it at once (where it was asked for), or where the
+        // window manager put it instead: either way it is placed.
         m_bPlacing = false;
         m_placedAt = at;
         return;
     }
+    if (at == m_placedAt) return;
     m_bUserMoved = true;
 }
 
 void CDownloadProgressDlg::changeEvent(QEvent* event) {
     QDialog::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_bShown) {
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_bShown && !m_bSettled) {
         m_bSettled = true;
         m_placedAt = geometry().topLeft();
     }
+}
+
+bool CDownloadProgressDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == windowHandle() && event->type() == QEvent::Expose) SettleOnceShown();
+    return QDialog::eventFilter(watched, event);
+}
+
+void CDownloadProgressDlg::SettleOnceShown() {
+    if (m_bSettled || !m_bShown || !isVisible()) return;
+    // A window manager places and frames a window before it shows it; the program's view of
+    // the window may still wait for some of its moves.
+    const auto self = static_cast<uint64_t>(winId());
+    if (!ormidon::IsShownWindowOf(self, static_cast<int64_t>(::getpid()))) return;
+    const std::optional<ormidon::WindowFrame> shown = ormidon::FrameOfWindow(self);
+    if (!shown) return;
+    // On a scaled screen the two may differ by a pixel's part.
+    const QPoint apart =
+        shown->frame.marginsRemoved(shown->borders).topLeft() - geometry().topLeft();
+    if (std::abs(apart.x()) > 1 || std::abs(apart.y()) > 1) return;
+    m_bSettled = true;
+    m_placedAt = geometry().topLeft();
 }

@@ -124,6 +124,7 @@ class CDownloadProgressDlg : public QDialog {
     void showEvent(QShowEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     // The worker's WM_DOWNLOADSTATUS report, a queued call on the window's thread;
@@ -143,6 +144,9 @@ class CDownloadProgressDlg : public QDialog {
     // Places the window beside the player's window again when their frames overlap, until
     // the user moves the window.
     void KeepBesidePlayer();
+    // Settled once the window manager shows the opened window where the program has it too,
+    // whether or not it ever gives it the keyboard.
+    void SettleOnceShown();
     // The sheet, the player's window, this window, bottom to top; what is asked of the window
     // manager for it takes the keyboard from nobody. While another program has the keyboard,
     // it waits until the user is back in this program or the player.
@@ -175,13 +179,14 @@ class CDownloadProgressDlg : public QDialog {
     ormidon::WindowListWatch* m_pWatch = nullptr;
     bool m_bShown = false;
     // Where the window stood (inside its frame) after its last placement (the program's or the
-    // window manager's),
-    // whether the program asked for a move that has not come yet, and whether the user moved
-    // the window since: a window the user moved stays where the user put it.
+    // window manager's), where the program last asked it to be, whether that move has not
+    // come yet, and whether the user moved the window since: a window the user moved stays
+    // where the user put it.
     QPoint m_placedAt;
+    QPoint m_askedAt;
     bool m_bPlacing = false;
     bool m_bUserMoved = false;
-    // The window manager placed the opened window and gave it the keyboard.
+    // The window manager placed the opened window (it shows it, or gave it the keyboard).
     bool m_bSettled = false;
     ormidon::WindowTie m_tie;
     std::shared_ptr<WorkerState> m_state;

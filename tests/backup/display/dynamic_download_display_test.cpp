@@ -807,33 +807,68 @@ INSTANTIATE_TEST_SUITE_P(Release, PlayerShowsAtAnyPointTest,
 TEST_F(DynamicDownloadOnDisplayTest, WithAWindowManagerAWindowTheUserMovedStaysWhereItIs) {
     ASSERT_TRUE(ormidon::WindowManagerRuns()) << "the display has no window manager";
     ASSERT_NO_FATAL_FAILURE(ShowSheet());
-    const uint32_t player = StartPlayer(true);
-    ASSERT_NE(player, 0u);
-    const auto window = OpenDownload("CH01_0001.dvr");
-    const auto self = static_cast<uint32_t>(window->winId());
-    ASSERT_TRUE(WaitFor([&] { return display.Active() == self && window->isActiveWindow(); }));
+    // Whether the window manager gives the window the keyboard, or never does (as focus
+    // rules may keep it from a new window): the user's move is the user's either way.
+    const struct {
+        const char* name;
+        bool keyboard;
+    } cases[] = {{"given the keyboard", true}, {"never given the keyboard", false}};
+    int index = 0;
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        display.ActivateAsUser(sheetWindow);
+        ASSERT_TRUE(WaitFor([&] { return display.Active() == sheetWindow; }));
+        const std::string name = "moved-" + std::to_string(++index) + ".dvr";
+        job.file = folder.path() / name;
+        const uint32_t player = StartPlayer(true);
+        ASSERT_NE(player, 0u);
+        allowed = 0;
+        auto window = std::make_unique<CDownloadProgressDlg>(page, job, false);
+        // A window that takes no keyboard stands for one the window manager keeps it from; not
+        // modal then, since Qt takes a modal window for the active one all the same.
+        if (test.keyboard) window->setWindowModality(Qt::ApplicationModal);
+        window->setWindowFlag(Qt::WindowDoesNotAcceptFocus, !test.keyboard);
+        ASSERT_TRUE(window->OnInitDialog());
+        window->show();
+        const auto self = static_cast<uint32_t>(window->winId());
+        if (test.keyboard) {
+            ASSERT_TRUE(
+                WaitFor([&] { return display.Active() == self && window->isActiveWindow(); }));
+        } else {
+            ASSERT_TRUE(WaitFor([&] { return ormidon::IsShownWindowOf(self, ::getpid()); }));
+            ASSERT_TRUE(display.SyncWithProgram());
+        }
 
-    // The user puts the window at the top left; the player shows after.
-    const QPoint where(10, 10);
-    display.MoveAsUser(self, where);
-    ASSERT_TRUE(WaitFor([&] {
+        // The user puts the window at the top left; the player shows after.
+        const QPoint where(10, 10);
+        display.MoveAsUser(self, where);
+        ASSERT_TRUE(WaitFor([&] {
+            const auto frame = ormidon::FrameOfWindow(self);
+            return frame && frame->frame.topLeft() == where &&
+                   window->frameGeometry().topLeft() == where;
+        }));
+        ASSERT_NO_FATAL_FAILURE(LetPlayerGo());
+        ASSERT_TRUE(WaitFor([&] { return PlayerShown(player); }));
+        // In the order, where the user put it.
+        ASSERT_TRUE(WaitFor([&] {
+            const auto order = display.Stacking();
+            return display.TransientFor(self) == player &&
+                   Display::Above(order, player, sheetWindow) &&
+                   Display::Above(order, self, player);
+        })) << display.Describe();
+        ASSERT_TRUE(display.SyncWithProgram());
+        WaitForTheWindowManager();
         const auto frame = ormidon::FrameOfWindow(self);
-        return frame && frame->frame.topLeft() == where &&
-               window->frameGeometry().topLeft() == where;
-    }));
-    ASSERT_NO_FATAL_FAILURE(LetPlayerGo());
-    ASSERT_TRUE(WaitFor([&] { return PlayerShown(player); }));
-    // In the order, where the user put it.
-    ASSERT_TRUE(WaitFor([&] {
-        const auto order = display.Stacking();
-        return display.TransientFor(self) == player && Display::Above(order, player, sheetWindow) &&
-               Display::Above(order, self, player);
-    }));
-    WaitForTheWindowManager();
-    const auto frame = ormidon::FrameOfWindow(self);
-    ASSERT_TRUE(frame);
-    EXPECT_EQ(frame->frame.topLeft(), where);
-    Finish(*window);
+        ASSERT_TRUE(frame);
+        EXPECT_EQ(frame->frame.topLeft(), where);
+        EXPECT_TRUE(window->MovedByUser());
+        if (!test.keyboard) {
+            EXPECT_NE(display.Active(), self);
+        }
+        ASSERT_NO_FATAL_FAILURE(Finish(*window));
+        window.reset();
+        EndPlayer();
+    }
 }
 
 TEST_F(DynamicDownloadOnDisplayTest, WithAWindowManagerTheTieEndsWhenThePlayersWindowGoes) {
