@@ -7,39 +7,25 @@
 #include <QGuiApplication>
 #include <QMetaObject>
 #include <cstdlib>
-#include <cstring>
-#include <memory>
+
+#include "platform/window/XcbConnection.h"
 
 namespace ormidon {
 namespace {
 
-xcb_connection_t* Connection() {
-    if (qGuiApp == nullptr) return nullptr;
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 != nullptr ? x11->connection() : nullptr;
-}
-
-xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
-    xcb_generic_error_t* error = nullptr;
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name),
-        &error);
-    std::free(error);
-    const xcb_atom_t atom = reply != nullptr ? reply->atom : 0;
-    std::free(reply);
-    return atom;
-}
+using xcb_internal::Atom;
+using xcb_internal::Connection;
+using xcb_internal::Reply;
 
 // Adds `mask` to the events this connection takes from `window`, keeping what it takes
 // already (Qt's own choice for the root). False when the window is not there.
 bool AddEvents(xcb_connection_t* connection, xcb_window_t window, uint32_t mask) {
     xcb_generic_error_t* error = nullptr;
-    xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
-        connection, xcb_get_window_attributes(connection, window), &error);
+    Reply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
+        connection, xcb_get_window_attributes(connection, window), &error));
     std::free(error);
-    if (attributes == nullptr) return false;
+    if (!attributes) return false;
     const uint32_t events = attributes->your_event_mask | mask;
-    std::free(attributes);
     xcb_change_window_attributes(connection, window, XCB_CW_EVENT_MASK, &events);
     xcb_flush(connection);
     return true;

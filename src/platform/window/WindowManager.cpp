@@ -10,41 +10,24 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <vector>
+
+#include "platform/window/XcbConnection.h"
 
 namespace ormidon {
 namespace {
 
+using xcb_internal::Atom;
+using xcb_internal::Connection;
+using xcb_internal::kNoAtom;
+using xcb_internal::Reply;
+
 constexpr xcb_window_t kNoWindow = 0;
-constexpr xcb_atom_t kNoAtom = 0;
-
-struct FreeDeleter {
-    void operator()(void* pointer) const { std::free(pointer); }
-};
-template <typename T>
-using Reply = std::unique_ptr<T, FreeDeleter>;
-
-// Qt's own connection: what is sent here follows what Qt sent before, in order.
-xcb_connection_t* Connection() {
-    if (qGuiApp == nullptr) return nullptr;
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 != nullptr ? x11->connection() : nullptr;
-}
 
 xcb_window_t Root(xcb_connection_t* connection) {
     xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
     return screens.rem > 0 ? screens.data->root : kNoWindow;
-}
-
-xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
-    xcb_generic_error_t* error = nullptr;
-    Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name),
-        &error));
-    std::free(error);
-    return reply ? reply->atom : kNoAtom;
 }
 
 // X window ids are 32-bit; anything else names no window.
