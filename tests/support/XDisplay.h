@@ -99,6 +99,43 @@ class XDisplay {
         return std::find(clients.begin(), clients.end(), window) != clients.end();
     }
 
+    // The window manager's windows bottom to top, and the one with the keyboard (0: none).
+    std::vector<uint32_t> Stacking() const {
+        return Values(m_root, "_NET_CLIENT_LIST_STACKING", XCB_ATOM_WINDOW);
+    }
+    uint32_t Active() const {
+        const auto active = Values(m_root, "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW);
+        return active.empty() ? 0 : active[0];
+    }
+    // True when `upper` stands above `lower` in `order` (bottom to top), both in it.
+    static bool Above(const std::vector<uint32_t>& order, uint32_t upper, uint32_t lower) {
+        const auto up = std::find(order.begin(), order.end(), upper);
+        const auto low = std::find(order.begin(), order.end(), lower);
+        return up != order.end() && low != order.end() && up > low;
+    }
+    // The same in the window manager's stacking now.
+    bool Above(uint32_t upper, uint32_t lower) const { return Above(Stacking(), upper, lower); }
+    // True when the window manager keeps `state` (_NET_WM_STATE_...) for `window`.
+    bool HasState(uint32_t window, const char* state) const {
+        const auto states = Values(window, "_NET_WM_STATE", XCB_ATOM_ATOM);
+        return std::find(states.begin(), states.end(), Atom(state)) != states.end();
+    }
+
+    // A switch to `window` as the user makes it (a click, Alt+Tab, a task bar, a pager): a
+    // request for the keyboard from the user's side, as the window manager takes it.
+    void ActivateAsUser(uint32_t window) const {
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = window;
+        message.type = Atom("_NET_ACTIVE_WINDOW");
+        message.data.data32[0] = 2;  // from the user (a pager)
+        xcb_send_event(m_connection, 0, m_root,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                       reinterpret_cast<const char*>(&message));
+        xcb_flush(m_connection);
+    }
+
     // The window manager's name (_NET_WM_NAME of its check window): "Openbox", "Metacity";
     // empty without one.
     std::string WindowManagerName() const {

@@ -61,27 +61,10 @@ namespace {
 // or a window of the player would ask.
 class Display : public XDisplay {
   public:
-    // The window manager's view: its windows bottom to top, the active one, states.
-    std::vector<uint32_t> Stacking() const {
-        return Values(m_root, "_NET_CLIENT_LIST_STACKING", XCB_ATOM_WINDOW);
-    }
-    uint32_t Active() const {
-        const auto active = Values(m_root, "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW);
-        return active.empty() ? 0 : active[0];
-    }
-    bool HasState(uint32_t window, const char* state) const {
-        const auto states = Values(window, "_NET_WM_STATE", XCB_ATOM_ATOM);
-        return std::find(states.begin(), states.end(), Atom(state)) != states.end();
-    }
+    // The window that `window` is kept above (WM_TRANSIENT_FOR), 0 when none.
     uint32_t TransientFor(uint32_t window) const {
         const auto owner = Values(window, "WM_TRANSIENT_FOR", XCB_ATOM_WINDOW);
         return owner.empty() ? 0 : owner[0];
-    }
-    // True when `upper` stands above `lower` in `order` (bottom to top), both in it.
-    static bool Above(const std::vector<uint32_t>& order, uint32_t upper, uint32_t lower) {
-        const auto up = std::find(order.begin(), order.end(), upper);
-        const auto low = std::find(order.begin(), order.end(), lower);
-        return up != order.end() && low != order.end() && up > low;
     }
     // The active window and the stacking, bottom to top, for a failure's message.
     std::string Describe() const {
@@ -89,20 +72,6 @@ class Display : public XDisplay {
         for (const uint32_t window : Stacking()) text += " " + std::to_string(window);
         return text;
     }
-    // A click on `window` as the window manager takes it: a request from the user's side.
-    void ActivateAsUser(uint32_t window) const {
-        xcb_client_message_event_t message{};
-        message.response_type = XCB_CLIENT_MESSAGE;
-        message.format = 32;
-        message.window = window;
-        message.type = Atom("_NET_ACTIVE_WINDOW");
-        message.data.data32[0] = 2;  // from the user (a pager)
-        xcb_send_event(m_connection, 0, m_root,
-                       XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                       reinterpret_cast<const char*>(&message));
-        xcb_flush(m_connection);
-    }
-
     // A move of `window` by the user, as the window manager takes it (_NET_MOVERESIZE_WINDOW
     // from a pager): its frame's top left to `at`.
     void MoveAsUser(uint32_t window, QPoint at) const {
@@ -364,6 +333,15 @@ class DynamicDownloadOnDisplayTest : public ormidon::testing::WindowTest {
         exit->click();
         ASSERT_FALSE(window.isVisible());
     }
+    // With a window manager, the sheet and a window of `other` as large as the screen
+    // (`editor`), which covers whatever comes under it.
+    void ShowSheetBesideAnotherProgram(OtherProgram& other, uint32_t& editor) {
+        ASSERT_TRUE(ormidon::WindowManagerRuns()) << "the display has no window manager";
+        ASSERT_NO_FATAL_FAILURE(ShowSheet());
+        ASSERT_TRUE(other.Connected());
+        editor = other.NewWindow("Editor", true);
+        ASSERT_TRUE(WaitFor([&] { return display.Managed(editor); }));
+    }
     // No window of the program, nor the player's, is kept above other windows.
     void ExpectNothingAbove(std::initializer_list<uint32_t> windows) {
         for (uint32_t window : windows)
@@ -528,14 +506,11 @@ TEST_F(DynamicDownloadOnDisplayTest, WithAWindowManagerAnOpenPlayerComesInFrontA
 }
 
 TEST_F(DynamicDownloadOnDisplayTest, WithAWindowManagerTheEndTakesTheKeyboardOnlyFromThisProgram) {
-    ASSERT_TRUE(ormidon::WindowManagerRuns()) << "the display has no window manager";
-    ASSERT_NO_FATAL_FAILURE(ShowSheet());
+    // The other program's window covers the download window: a window in full view is seen
+    // already, and a window manager may mark only one that something covers.
     OtherProgram other;
-    ASSERT_TRUE(other.Connected());
-    // As large as the screen, so that it covers the download window: a window in full view
-    // is seen already, and a window manager may mark only one that something covers.
-    const uint32_t editor = other.NewWindow("Editor", true);
-    ASSERT_TRUE(WaitFor([&] { return display.Managed(editor); }));
+    uint32_t editor = 0;
+    ASSERT_NO_FATAL_FAILURE(ShowSheetBesideAnotherProgram(other, editor));
 
     // Who has the keyboard when the download ends, and whether the window takes it (with
     // the player active: WithAWindowManagerAClickOnThePlayerBringsItInFront).
@@ -583,13 +558,9 @@ TEST_F(DynamicDownloadOnDisplayTest, WithAWindowManagerTheEndTakesTheKeyboardOnl
 // window is open or closed by then; the order is made once the user is back in the sheet.
 TEST_F(DynamicDownloadOnDisplayTest,
        WithAWindowManagerAPlayerShownUnderAnotherProgramWaitsForTheUser) {
-    ASSERT_TRUE(ormidon::WindowManagerRuns()) << "the display has no window manager";
-    ASSERT_NO_FATAL_FAILURE(ShowSheet());
     OtherProgram other;
-    ASSERT_TRUE(other.Connected());
-    // As large as the screen: whatever comes over it covers it.
-    const uint32_t editor = other.NewWindow("Editor", true);
-    ASSERT_TRUE(WaitFor([&] { return display.Managed(editor); }));
+    uint32_t editor = 0;
+    ASSERT_NO_FATAL_FAILURE(ShowSheetBesideAnotherProgram(other, editor));
 
     // Whether the download window is still open when Tamburo shows, and who has the keyboard
     // once the user is back: the modal download window, or the sheet.

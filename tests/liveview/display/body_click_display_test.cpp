@@ -7,7 +7,6 @@
 // the pointer to the window's keys at once, even where the window manager kept the release.
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
-#include <xcb/xtest.h>
 
 #include <QGuiApplication>
 #include <QImage>
@@ -23,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "../../support/XDisplay.h"
+#include "../../support/XTestDisplay.h"
 #include "../MainWindowFixture.h"
 #include "core/ControlDeviceList.h"
 #include "core/DeviceKindTable.h"
@@ -38,36 +37,8 @@ namespace {
 
 // The display with the pointer moved and pressed through XTest, and where a window is on
 // the screen as the X server has it.
-class Display : public XDisplay {
+class Display : public XTestDisplay {
   public:
-    // False when the display is not an X display with XTest.
-    bool Open() {
-        if (!XDisplay::Open()) return false;
-        XReply<xcb_test_get_version_reply_t> version(
-            xcb_test_get_version_reply(m_connection, xcb_test_get_version(m_connection, 2, 2),
-                                       nullptr),
-            &std::free);
-        return version != nullptr;
-    }
-
-    void MovePointer(QPoint to) const {
-        xcb_test_fake_input(m_connection, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, m_root,
-                            static_cast<int16_t>(to.x()), static_cast<int16_t>(to.y()), 0);
-        xcb_flush(m_connection);
-    }
-    void Button(bool press) const {
-        xcb_test_fake_input(m_connection, press ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, 1,
-                            XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        xcb_flush(m_connection);
-    }
-    // A press and release at once, as a tap gives: both reach the server together.
-    void Click() const {
-        xcb_test_fake_input(m_connection, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        xcb_test_fake_input(m_connection, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0,
-                            0);
-        xcb_flush(m_connection);
-    }
-
     // Where the top-left corner of `window` is on the screen.
     std::optional<QPoint> Origin(uint32_t window) const {
         XReply<xcb_translate_coordinates_reply_t> reply(

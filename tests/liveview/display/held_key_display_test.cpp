@@ -4,16 +4,13 @@
 // auto-repeats nor its release act on the window that gets the keyboard next.
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
-#include <xcb/xtest.h>
 
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QTest>
 #include <QWidget>
-#include <cstdlib>
-#include <memory>
 
-#include "../../support/XDisplay.h"
+#include "../../support/XTestDisplay.h"
 #include "platform/window/WindowManager.h"
 #include "platform/window/testing/WindowTesting.h"
 
@@ -22,24 +19,6 @@ namespace {
 
 constexpr uint32_t kReturnKeysym = 0xff0d;
 constexpr uint32_t kShiftKeysym = 0xffe1;
-
-// The key code of `keysym` on the display, 0 when it has none.
-uint8_t Keycode(xcb_connection_t* connection, uint32_t keysym) {
-    const xcb_setup_t* setup = xcb_get_setup(connection);
-    const uint8_t first = setup->min_keycode;
-    const int count = setup->max_keycode - first + 1;
-    XReply<xcb_get_keyboard_mapping_reply_t> mapping(
-        xcb_get_keyboard_mapping_reply(
-            connection, xcb_get_keyboard_mapping(connection, first, static_cast<uint8_t>(count)),
-            nullptr),
-        &std::free);
-    if (!mapping) return 0;
-    const xcb_keysym_t* keysyms = xcb_get_keyboard_mapping_keysyms(mapping.get());
-    const int perCode = mapping->keysyms_per_keycode;
-    for (int code = 0; code < count; ++code)
-        if (keysyms[code * perCode] == keysym) return static_cast<uint8_t>(first + code);
-    return 0;
-}
 
 // A top-level window that counts the key events that reach it; it may close on Enter.
 struct KeyWindow : QWidget {
@@ -71,11 +50,10 @@ struct DisplayKeys : QObject {
 };
 
 void HeldEnterActsOnceInTheWindowThatGotIt() {
-    XDisplay display;
-    ASSERT_TRUE(display.Open()) << "not an X display: QT_QPA_PLATFORM=xcb";
-    xcb_connection_t* connection = display.Connection();
-    const uint8_t enter = Keycode(connection, kReturnKeysym);
-    const uint8_t shift = Keycode(connection, kShiftKeysym);
+    XTestDisplay display;
+    ASSERT_TRUE(display.Open()) << "not an X display with XTest: QT_QPA_PLATFORM=xcb";
+    const uint8_t enter = display.Keycode(kReturnKeysym);
+    const uint8_t shift = display.Keycode(kShiftKeysym);
     ASSERT_NE(enter, 0);
     ASSERT_NE(shift, 0);
 
@@ -94,19 +72,17 @@ void HeldEnterActsOnceInTheWindowThatGotIt() {
     DisplayKeys seen;
     seen.window = beneath.windowHandle();
     qApp->installEventFilter(&seen);
-    xcb_test_fake_input(connection, XCB_KEY_PRESS, enter, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    xcb_flush(connection);
+    display.KeyEvent(enter, true);
     EXPECT_TRUE(WaitFor([&] { return !closing.isVisible(); }));
     // Without a window manager nobody gives the keyboard on: the program does, as a window
     // of its own beneath would take it back.
     if (!ormidon::WindowManagerRuns()) beneath.activateWindow();
     // Held: the display repeats the key to the window that has the keyboard now.
     EXPECT_TRUE(WaitFor([&] { return seen.repeats >= 2; }));
-    xcb_test_fake_input(connection, XCB_KEY_RELEASE, enter, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    display.KeyEvent(enter, false);
     // Shift after it: once its release is here, everything of Enter was handed out.
-    xcb_test_fake_input(connection, XCB_KEY_PRESS, shift, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    xcb_test_fake_input(connection, XCB_KEY_RELEASE, shift, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    xcb_flush(connection);
+    display.KeyEvent(shift, true);
+    display.KeyEvent(shift, false);
     EXPECT_TRUE(WaitFor([&] { return seen.shifts == 1; }));
     qApp->removeEventFilter(&seen);
 

@@ -7,11 +7,8 @@
 // sheet; and when a window over the sheet closes (a box, the download window, the Tamburo
 // that PLAY started) the keyboard goes back to the sheet.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
-#include <xcb/xtest.h>
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -33,8 +30,9 @@
 #include <thread>
 #include <vector>
 
+#include "../../support/EndProgram.h"
 #include "../../support/TempFolder.h"
-#include "../../support/XDisplay.h"
+#include "../../support/XTestDisplay.h"
 #include "../MainWindowFixture.h"
 #include "backup/CDownloadProgressDlg.h"
 #include "backup/DownloadFilePage.h"
@@ -50,85 +48,6 @@ namespace ormidon::test {
 namespace {
 
 constexpr uint32_t kEscapeKeysym = 0xff1b;
-
-// The display as the window manager has it, with the pointer and the keys of XTest.
-class Display : public XDisplay {
-  public:
-    // False when the display is not an X display with XTest.
-    bool Open() {
-        if (!XDisplay::Open()) return false;
-        XReply<xcb_test_get_version_reply_t> version(
-            xcb_test_get_version_reply(m_connection, xcb_test_get_version(m_connection, 2, 2),
-                                       nullptr),
-            &std::free);
-        return version != nullptr;
-    }
-
-    // The window manager's windows bottom to top, and the active one.
-    std::vector<uint32_t> Stacking() const {
-        return Values(m_root, "_NET_CLIENT_LIST_STACKING", XCB_ATOM_WINDOW);
-    }
-    uint32_t Active() const {
-        const auto active = Values(m_root, "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW);
-        return active.empty() ? 0 : active[0];
-    }
-    // True when `upper` stands above `lower` among the window manager's windows.
-    bool Above(uint32_t upper, uint32_t lower) const {
-        const auto order = Stacking();
-        const auto up = std::find(order.begin(), order.end(), upper);
-        const auto low = std::find(order.begin(), order.end(), lower);
-        return up != order.end() && low != order.end() && up > low;
-    }
-    // A switch to `window` as the user makes it (Alt+Tab, a task bar, a pager).
-    void SwitchTo(uint32_t window) const {
-        xcb_client_message_event_t message{};
-        message.response_type = XCB_CLIENT_MESSAGE;
-        message.format = 32;
-        message.window = window;
-        message.type = Atom("_NET_ACTIVE_WINDOW");
-        message.data.data32[0] = 2;  // from the user
-        xcb_send_event(m_connection, 0, m_root,
-                       XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                       reinterpret_cast<const char*>(&message));
-        xcb_flush(m_connection);
-    }
-
-    // A click of the left button at `at` on the screen.
-    void ClickAt(QPoint at) const {
-        xcb_test_fake_input(m_connection, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, m_root,
-                            static_cast<int16_t>(at.x()), static_cast<int16_t>(at.y()), 0);
-        xcb_test_fake_input(m_connection, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        xcb_test_fake_input(m_connection, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0,
-                            0);
-        xcb_flush(m_connection);
-    }
-    // A press and release of the key of `keysym`; false when the display has no such key.
-    bool Key(uint32_t keysym) const {
-        const xcb_setup_t* setup = xcb_get_setup(m_connection);
-        const uint8_t first = setup->min_keycode;
-        const int count = setup->max_keycode - first + 1;
-        XReply<xcb_get_keyboard_mapping_reply_t> mapping(
-            xcb_get_keyboard_mapping_reply(
-                m_connection,
-                xcb_get_keyboard_mapping(m_connection, first, static_cast<uint8_t>(count)),
-                nullptr),
-            &std::free);
-        if (!mapping) return false;
-        const xcb_keysym_t* keysyms = xcb_get_keyboard_mapping_keysyms(mapping.get());
-        const int perCode = mapping->keysyms_per_keycode;
-        for (int code = 0; code < count; ++code) {
-            if (keysyms[code * perCode] != keysym) continue;
-            const auto keycode = static_cast<uint8_t>(first + code);
-            xcb_test_fake_input(m_connection, XCB_KEY_PRESS, keycode, XCB_CURRENT_TIME, XCB_NONE, 0,
-                                0, 0);
-            xcb_test_fake_input(m_connection, XCB_KEY_RELEASE, keycode, XCB_CURRENT_TIME, XCB_NONE,
-                                0, 0, 0);
-            xcb_flush(m_connection);
-            return true;
-        }
-        return false;
-    }
-};
 
 // Counts the left-button releases that the display hands to each window of the program.
 class Releases : public QObject {
@@ -285,21 +204,10 @@ class SheetOnDisplayTest : public MainWindowTest {
         std::thread([this] { window->DrawFrame(); }).join();
     }
 
-    // A Tamburo that the test left open ends with it. A Tamburo that went may have left its
-    // process id to another process: the signal goes through a descriptor of the process
-    // that has the id now, and only while that is Tamburo.
-    void EndPlayer() {
-        if (player <= 0) return;
-        const int process = static_cast<int>(::syscall(SYS_pidfd_open, player, 0));
-        if (process < 0) return;
-        std::error_code error;
-        if (std::filesystem::equivalent("/proc/" + std::to_string(player) + "/exe",
-                                        programFolder / "Tamburo", error))
-            ::syscall(SYS_pidfd_send_signal, process, SIGTERM, nullptr, 0);
-        ::close(process);
-    }
+    // A Tamburo that the test left open ends with it.
+    void EndPlayer() { EndProgram(player, programFolder / "Tamburo"); }
 
-    Display display;
+    XTestDisplay display;
     Releases releases;
     MySystemDialog* sheet = nullptr;
     QPoint mainPoint;
@@ -328,11 +236,7 @@ TEST_F(SheetOnDisplayTest, WithAWindowManagerTheSheetComesInFrontOfTheMainWindow
         // For the window manager the main window is a window of its own: transient for no
         // window of the program, and modal for none (the state it keeps is rewritten at the
         // latest as the keyboard moves).
-        const uint32_t modal = display.Atom("_NET_WM_STATE_MODAL");
-        EXPECT_TRUE(WaitFor([&] {
-            const auto states = display.Values(main, "_NET_WM_STATE", XCB_ATOM_ATOM);
-            return std::find(states.begin(), states.end(), modal) == states.end();
-        }));
+        EXPECT_TRUE(WaitFor([&] { return !display.HasState(main, "_NET_WM_STATE_MODAL"); }));
         EXPECT_TRUE(display.Values(main, "WM_TRANSIENT_FOR", XCB_ATOM_WINDOW).empty());
         // Painted now, the window manager's frames too: the grab reads the screen.
         window->repaint();
@@ -343,9 +247,9 @@ TEST_F(SheetOnDisplayTest, WithAWindowManagerTheSheetComesInFrontOfTheMainWindow
             "sheet-in-front-of-main-window-" + display.WindowManagerName());
 
         // A switch to either brings it in front.
-        display.SwitchTo(main);
+        display.ActivateAsUser(main);
         EXPECT_TRUE(InFront(main, sheetId));
-        display.SwitchTo(sheetId);
+        display.ActivateAsUser(sheetId);
         EXPECT_TRUE(InFront(sheetId, main));
 
         // Full screen covers the sheet; a switch to the sheet brings it in front of the
@@ -357,9 +261,9 @@ TEST_F(SheetOnDisplayTest, WithAWindowManagerTheSheetComesInFrontOfTheMainWindow
         const QRect work = window->WorkAreaRect();
         ASSERT_TRUE(WaitFor([&] { return window->frameGeometry() == work; }));
         EXPECT_TRUE(InFront(main, sheetId));
-        display.SwitchTo(sheetId);
+        display.ActivateAsUser(sheetId);
         EXPECT_TRUE(InFront(sheetId, main));
-        display.SwitchTo(main);
+        display.ActivateAsUser(main);
         ASSERT_TRUE(InFront(main, sheetId));
         ASSERT_TRUE(WaitFor([&] { return window->isActiveWindow(); }));
         ASSERT_TRUE(display.Key(kEscapeKeysym));
