@@ -629,11 +629,11 @@ void CDownloadProgressDlg::OnPlayerWindowFound() {
 }
 
 void CDownloadProgressDlg::KeepBesidePlayer() {
+    // Where it was asked to be: placed, whether or not a move told of it.
+    if (m_bPlacing && geometry().topLeft() == m_askedAt) m_bPlacing = false;
     // The player's window may still be placed, or be moved or grown, after it was found:
     // the window goes beside it again while the user has not moved it and the frames, as the
     // window manager has them, overlap.
-    // Where it was asked to be: placed, whether or not a move told of it.
-    if (m_bPlacing && geometry().topLeft() == m_askedAt) m_bPlacing = false;
     if (m_bUserMoved || m_bPlacing || !isVisible()) return;
     const std::optional<ormidon::WindowFrame> player = ormidon::FrameOfWindow(m_playerWindow);
     const std::optional<ormidon::WindowFrame> self =
