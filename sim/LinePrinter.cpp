@@ -1,18 +1,24 @@
 #include "sim/LinePrinter.h"
 
 #include <fcntl.h>
-#include <limits.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 
 namespace ormidon::sim {
+
+namespace {
+
+std::string DroppedNote(std::size_t lines) {
+    return "ormidon-sim: " + std::to_string(lines) + " lines not printed: nobody read them\n";
+}
+
+}  // namespace
 
 LinePrinter::LinePrinter(int fd) : m_fd(fd), m_wake(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
     struct stat about {};
@@ -24,10 +30,15 @@ LinePrinter::LinePrinter(int fd) : m_fd(fd), m_wake(eventfd(0, EFD_CLOEXEC | EFD
         m_way = Way::kSocket;
     } else if (!S_ISREG(about.st_mode)) {
         // A pipe or a terminal opened again: its flags are this description's alone, where
-        // O_NONBLOCK on the descriptor given would reach a shell that shares it.
+        // O_NONBLOCK on the descriptor given would reach a shell that shares it. Without one
+        // every write could wait for the reader, past the stop: nothing is printed then.
         const std::string path = "/proc/self/fd/" + std::to_string(fd);
         m_own = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-        m_way = m_own >= 0 ? Way::kOwn : Way::kShared;
+        if (m_own < 0) {
+            m_gone = true;
+            return;
+        }
+        m_way = Way::kOwn;
     }
     m_thread = std::thread([this] { Run(); });
 }
@@ -43,13 +54,18 @@ void LinePrinter::Print(std::string_view line) {
     {
         std::lock_guard lock(m_mutex);
         if (m_gone || m_stopping) return;
-        if (m_pending.size() + line.size() + 1 > kHeldBytes) {
+        // Lines left out before this one are told of in their place.
+        const std::string note = m_dropped > 0 ? DroppedNote(m_dropped) : std::string();
+        if (m_held + note.size() + line.size() + 1 > kHeldBytes) {
             ++m_dropped;
             return;
         }
         wake = m_pending.empty();
+        m_pending += note;
         m_pending.append(line);
         m_pending += '\n';
+        m_held += note.size() + line.size() + 1;
+        m_dropped = 0;
     }
     if (wake) {
         const uint64_t one = 1;
@@ -69,20 +85,9 @@ void LinePrinter::Stop() {
 
 long LinePrinter::WriteSome(std::string_view bytes) {
     for (;;) {
-        ssize_t n;
-        if (m_way == Way::kSocket) {
-            n = send(m_fd, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
-        } else if (m_way == Way::kShared) {
-            // No description of our own: a pipe that says it has room takes PIPE_BUF bytes
-            // without waiting.
-            pollfd room{m_fd, POLLOUT, 0};
-            if (poll(&room, 1, 0) != 1 || (room.revents & POLLOUT) == 0) {
-                return (room.revents & (POLLERR | POLLNVAL)) != 0 ? -1 : 0;
-            }
-            n = write(m_fd, bytes.data(), std::min<std::size_t>(bytes.size(), PIPE_BUF));
-        } else {
-            n = write(WriteFd(), bytes.data(), bytes.size());
-        }
+        const ssize_t n = m_way == Way::kSocket
+                              ? send(m_fd, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL)
+                              : write(WriteFd(), bytes.data(), bytes.size());
         if (n >= 0) return static_cast<long>(n);
         if (errno == EINTR) continue;
         return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -1;
@@ -90,42 +95,49 @@ long LinePrinter::WriteSome(std::string_view bytes) {
 }
 
 void LinePrinter::Run() {
-    // Taken from the store only once written out, so that the store's bound holds for both.
+    // Taken from the store; what of it is not written yet still counts in the bound.
     std::string out;
+    std::size_t at = 0;
     for (;;) {
         bool stopping;
         {
             std::lock_guard lock(m_mutex);
-            if (out.empty()) {
+            if (at == out.size()) {
+                out.clear();
+                at = 0;
                 out.swap(m_pending);
                 if (m_dropped > 0) {
-                    out += "ormidon-sim: " + std::to_string(m_dropped) +
-                           " lines not printed: nobody read them\n";
+                    const std::string note = DroppedNote(m_dropped);
+                    out += note;
+                    m_held += note.size();
                     m_dropped = 0;
                 }
             }
             stopping = m_stopping;
         }
-        while (!out.empty()) {
-            const long n = WriteSome(out);
+        while (at < out.size()) {
+            const long n = WriteSome(std::string_view(out).substr(at));
             if (n < 0) {
                 // The reader is gone: nothing more is printed.
                 std::lock_guard lock(m_mutex);
                 m_gone = true;
                 m_pending.clear();
-                out.clear();
+                m_held = 0;
+                return;
             }
-            if (n <= 0) break;
-            out.erase(0, static_cast<std::size_t>(n));
+            if (n == 0) break;
+            at += static_cast<std::size_t>(n);
+            std::lock_guard lock(m_mutex);
+            m_held -= static_cast<std::size_t>(n);
         }
-        if (out.empty()) {
+        if (at == out.size()) {
             std::lock_guard lock(m_mutex);
             if (!m_pending.empty() || m_dropped > 0) continue;
         }
         // What the reader has not taken by the stop is not waited for.
         if (stopping) return;
         pollfd fds[2] = {{m_wake, POLLIN, 0}, {WriteFd(), POLLOUT, 0}};
-        if (poll(fds, out.empty() ? 1 : 2, -1) < 0 && errno != EINTR) return;
+        if (poll(fds, at == out.size() ? 1 : 2, -1) < 0 && errno != EINTR) return;
         uint64_t count = 0;
         [[maybe_unused]] ssize_t read = ::read(m_wake, &count, sizeof count);
     }

@@ -4,6 +4,8 @@
 // thread writes without blocking and waits for the reader beside its wake descriptor, so its
 // stop is a request, a wake and a join like every other. Lines wait in a bounded store while
 // the reader is slow; past that they are left out and counted, and a line says how many.
+// Where no write can be made that does not wait (a pipe or terminal that cannot be opened
+// again without blocking), nothing is printed.
 #include <cstddef>
 #include <mutex>
 #include <string>
@@ -14,7 +16,9 @@ namespace ormidon::sim {
 
 class LinePrinter {
   public:
-    // The most bytes held for a reader that does not read.
+    // The most bytes held for a reader that does not read: the lines queued and the part
+    // of those taken for writing that it has not read yet. The line that says how many were
+    // left out may come on top.
     static constexpr std::size_t kHeldBytes = 1 << 20;
 
     // Prints to `fd`, which stays open and as it was for whoever else writes there.
@@ -29,7 +33,7 @@ class LinePrinter {
     void Stop();
 
   private:
-    enum class Way { kFile, kSocket, kOwn, kShared };
+    enum class Way { kFile, kSocket, kOwn };
 
     void Run();
     // Writes from `bytes` what the descriptor takes now: the count, 0 when it takes nothing
@@ -44,6 +48,8 @@ class LinePrinter {
     int m_wake = -1;
     std::mutex m_mutex;
     std::string m_pending;
+    // Bytes queued in m_pending and taken for writing but not written yet.
+    std::size_t m_held = 0;
     std::size_t m_dropped = 0;
     bool m_stopping = false;
     bool m_gone = false;

@@ -98,7 +98,7 @@ class WindowListener final : public NetworkBackupListener {
     bool DeviceLeftSending() const { return m_deviceLeftSending; }
     bool LockFile(const std::stop_token& stop) override {
         if (m_link == nullptr || m_dropped) return true;
-        switch (m_link->LockMutex(kPlayerLockBoundMs, stop)) {
+        switch (m_link->LockMutex(m_download, kPlayerLockBoundMs, stop)) {
             case ormidon::PlayerLink::LockResult::Locked:
                 m_locked = true;
                 return true;
@@ -111,11 +111,14 @@ class WindowListener final : public NetworkBackupListener {
                 return true;
             case ormidon::PlayerLink::LockResult::NoMutex:
                 return true;
+            case ormidon::PlayerLink::LockResult::Superseded:
+                // A later download began: its player does not read this file.
+                return true;
         }
         return true;
     }
     void UnlockFile() override {
-        if (m_locked) m_link->UnlockMutex();
+        if (m_locked) m_link->UnlockMutex(m_download);
         m_locked = false;
     }
     void OnData(uint64_t totalBytes) override {

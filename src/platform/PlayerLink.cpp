@@ -344,6 +344,7 @@ bool PlayerLink::CreateMutex(const std::string& name) {
     if (m_lockFd >= 0) ::close(m_lockFd);
     m_lockFd = fd;
     m_lockName = name;
+    m_lockHolder = 0;
     return true;
 }
 
@@ -356,6 +357,7 @@ void PlayerLink::CloseMutex() {
     }
     m_lockFd = -1;
     m_lockName.clear();
+    m_lockHolder = 0;
 }
 
 bool PlayerLink::HasMutex() const {
@@ -368,27 +370,36 @@ std::string PlayerLink::MutexName() const {
     return m_lockName;
 }
 
-PlayerLink::LockResult PlayerLink::LockMutex(uint32_t boundMs, std::stop_token stop) {
-    int fd;
-    {
-        std::lock_guard lock(m_mutex);
-        fd = m_lockFd;
-    }
-    if (fd < 0) return LockResult::NoMutex;
+PlayerLink::LockResult PlayerLink::LockMutex(uint64_t download, uint32_t boundMs,
+                                             std::stop_token stop) {
     PollingWait wait;
     const uint32_t start = wait.Look();
     for (;;) {
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return LockResult::Locked;
-        if (errno != EWOULDBLOCK && errno != EINTR) return LockResult::NoMutex;
+        {
+            // Each try is one step with the download's number and the descriptor: a later
+            // download or a new mutex in between is seen at the next try.
+            std::lock_guard lock(m_mutex);
+            if (download != m_download) return LockResult::Superseded;
+            if (m_lockFd < 0) return LockResult::NoMutex;
+            // A lock held by an earlier download's worker is this description's already:
+            // the try takes it over, so that the earlier worker's unlock leaves it alone.
+            if (::flock(m_lockFd, LOCK_EX | LOCK_NB) == 0) {
+                m_lockHolder = download;
+                return LockResult::Locked;
+            }
+            if (errno != EWOULDBLOCK && errno != EINTR) return LockResult::NoMutex;
+        }
         if (stop.stop_requested()) return LockResult::Stopped;
         if (wait.Look() - start >= boundMs) return LockResult::TimedOut;
         wait.Sleep([] { std::this_thread::sleep_for(kLockRetry); });
     }
 }
 
-void PlayerLink::UnlockMutex() {
+void PlayerLink::UnlockMutex(uint64_t download) {
     std::lock_guard lock(m_mutex);
-    if (m_lockFd >= 0) ::flock(m_lockFd, LOCK_UN);
+    if (m_lockFd < 0 || download != m_lockHolder) return;
+    ::flock(m_lockFd, LOCK_UN);
+    m_lockHolder = 0;
 }
 
 bool WriteLinkFrame(int fd, const LinkFrame& frame) {

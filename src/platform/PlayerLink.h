@@ -13,7 +13,9 @@
 // go with the acknowledgement, so that a player that was slow to answer still hears the end.
 //
 // The named mutex shared with the player is an flock on a file of that name in the link
-// folder; waits for it are bounded and see a stop request.
+// folder; waits for it are bounded and see a stop request. The lock is taken for a download:
+// the worker of an earlier download (which may outlive its window) neither takes it nor lets
+// it go while a later download is under way, since every worker shares one descriptor.
 #include <sys/types.h>
 
 #include <atomic>
@@ -105,11 +107,13 @@ class PlayerLink {
     void CloseMutex();
     bool HasMutex() const;
     std::string MutexName() const;
-    enum class LockResult { Locked, NoMutex, TimedOut, Stopped };
-    // Takes the mutex, waiting at most `boundMs` of the clock; NoMutex when there is none
-    // (nothing to wait for).
-    LockResult LockMutex(uint32_t boundMs, std::stop_token stop = {});
-    void UnlockMutex();
+    // Superseded: a later download began, whose player this one's file is not for.
+    enum class LockResult { Locked, NoMutex, TimedOut, Stopped, Superseded };
+    // Takes the mutex for download `download`, waiting at most `boundMs` of the clock;
+    // NoMutex when there is none (nothing to wait for).
+    LockResult LockMutex(uint64_t download, uint32_t boundMs, std::stop_token stop = {});
+    // Lets go of the mutex when download `download` holds it; otherwise does nothing.
+    void UnlockMutex(uint64_t download);
 
   private:
     void Serve(std::stop_token stop);
@@ -145,6 +149,8 @@ class PlayerLink {
 
     int m_lockFd = -1;
     std::string m_lockName;
+    // The download that holds the lock; 0 for none.
+    uint64_t m_lockHolder = 0;
 
     Thread m_thread;
 };

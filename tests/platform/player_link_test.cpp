@@ -224,14 +224,15 @@ TEST_F(PlayerLinkTest, APlayerThatStopsReadingIsDroppedAndSendsNeverWait) {
 }
 
 TEST_F(PlayerLinkTest, TheMutexIsALockFileWithBoundedWaits) {
-    EXPECT_EQ(link.LockMutex(10'000), PlayerLink::LockResult::NoMutex);
+    const uint64_t download = link.BeginDownload();
+    EXPECT_EQ(link.LockMutex(download, 10'000), PlayerLink::LockResult::NoMutex);
     EXPECT_FALSE(link.CreateMutex("../escape"));
     ASSERT_TRUE(link.CreateMutex("NETWORKBK_1234"));
     const std::filesystem::path file = link.Folder() / "NETWORKBK_1234";
     ASSERT_TRUE(std::filesystem::exists(file));
 
-    EXPECT_EQ(link.LockMutex(10'000), PlayerLink::LockResult::Locked);
-    link.UnlockMutex();
+    EXPECT_EQ(link.LockMutex(download, 10'000), PlayerLink::LockResult::Locked);
+    link.UnlockMutex(download);
 
     // The player holds it: the wait ends at its bound, or at a stop request.
     const int player = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
@@ -241,7 +242,7 @@ TEST_F(PlayerLinkTest, TheMutexIsALockFileWithBoundedWaits) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         stop.request_stop();
     });
-    EXPECT_EQ(link.LockMutex(10'000, stop.get_token()), PlayerLink::LockResult::Stopped);
+    EXPECT_EQ(link.LockMutex(download, 10'000, stop.get_token()), PlayerLink::LockResult::Stopped);
     stopper.join();
     // The clock runs on once the wait tries the lock again and again.
     std::thread advancer([&] {
@@ -250,15 +251,89 @@ TEST_F(PlayerLinkTest, TheMutexIsALockFileWithBoundedWaits) {
         EXPECT_TRUE(clock.WaitForPollingWaits(1));  // not over yet: it tries again
         clock.Advance(1);
     });
-    EXPECT_EQ(link.LockMutex(10'000), PlayerLink::LockResult::TimedOut);
+    EXPECT_EQ(link.LockMutex(download, 10'000), PlayerLink::LockResult::TimedOut);
     advancer.join();
+    // A later download that begins during the wait ends it: this file is not its player's.
+    std::thread beginner([&] {
+        EXPECT_TRUE(clock.WaitForPollingWaits(1));
+        link.BeginDownload();
+        clock.Advance(1);
+    });
+    EXPECT_EQ(link.LockMutex(download, 10'000), PlayerLink::LockResult::Superseded);
+    beginner.join();
     ::close(player);
-    EXPECT_EQ(link.LockMutex(10'000), PlayerLink::LockResult::Locked);
-    link.UnlockMutex();
+    const uint64_t next = link.BeginDownload();
+    EXPECT_EQ(link.LockMutex(next, 10'000), PlayerLink::LockResult::Locked);
+    link.UnlockMutex(next);
 
     link.CloseMutex();
     EXPECT_FALSE(std::filesystem::exists(file));
-    EXPECT_EQ(link.LockMutex(10'000), PlayerLink::LockResult::NoMutex);
+    EXPECT_EQ(link.LockMutex(next, 10'000), PlayerLink::LockResult::NoMutex);
+}
+
+// Every worker locks through the link's one descriptor, whose lock a second lock does not
+// wait for and any unlock ends. A worker of an earlier download, kept past its window, that
+// locks or unlocks after a new download began leaves the current download's lock as it is:
+// the player (a description of its own) gets the file only once neither download's writer
+// holds it for the current one.
+TEST_F(PlayerLinkTest, AnEarlierDownloadsLockLeavesTheCurrentOnesAlone) {
+    enum class Step { EarlierLocks, EarlierUnlocks, NewDownload, CurrentLocks, CurrentUnlocks };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        bool playerLocks;  // at the end
+    };
+    const Case cases[] = {
+        {"the earlier unlocks while the current holds it",
+         {Step::EarlierLocks, Step::NewDownload, Step::CurrentLocks, Step::EarlierUnlocks},
+         false},
+        {"then the current unlocks",
+         {Step::EarlierLocks, Step::NewDownload, Step::CurrentLocks, Step::EarlierUnlocks,
+          Step::CurrentUnlocks},
+         true},
+        {"the earlier unlocks before the current locks",
+         {Step::EarlierLocks, Step::NewDownload, Step::EarlierUnlocks},
+         true},
+        {"the earlier locks after the new one began",
+         {Step::NewDownload, Step::EarlierLocks, Step::CurrentLocks, Step::EarlierUnlocks},
+         false},
+        {"the earlier locks after the current let go",
+         {Step::NewDownload, Step::CurrentLocks, Step::CurrentUnlocks, Step::EarlierLocks},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(link.CreateMutex("NETWORKBK_1"));
+        const uint64_t earlier = link.BeginDownload();
+        uint64_t current = 0;
+        for (Step step : c.steps) {
+            switch (step) {
+                case Step::EarlierLocks:
+                    // Once the new download began, the earlier one's file is no player's.
+                    EXPECT_EQ(link.LockMutex(earlier, 10'000),
+                              current == 0 ? PlayerLink::LockResult::Locked
+                                           : PlayerLink::LockResult::Superseded);
+                    break;
+                case Step::EarlierUnlocks:
+                    link.UnlockMutex(earlier);
+                    break;
+                case Step::NewDownload:
+                    current = link.BeginDownload();
+                    break;
+                case Step::CurrentLocks:
+                    EXPECT_EQ(link.LockMutex(current, 10'000), PlayerLink::LockResult::Locked);
+                    break;
+                case Step::CurrentUnlocks:
+                    link.UnlockMutex(current);
+                    break;
+            }
+        }
+        const int player = ::open((link.Folder() / "NETWORKBK_1").c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(player, 0);
+        EXPECT_EQ(::flock(player, LOCK_EX | LOCK_NB) == 0, c.playerLocks);
+        ::close(player);
+        link.CloseMutex();
+    }
 }
 
 // What reaches the player up to a marker frame that the test sends after everything else:

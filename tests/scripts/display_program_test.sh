@@ -49,7 +49,11 @@ echo "== with openbox"
 run '*.WithAWindowManager*'
 
 # The same display without its window manager.
-demo_display_end_wm
+demo_display_end_wm || {
+  echo "FAIL: openbox did not leave the display: the tests without a window manager" \
+    "cannot run" >&2
+  exit 1
+}
 echo "== without a window manager"
 run '*.WithoutAWindowManager*'
 

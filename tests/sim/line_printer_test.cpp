@@ -9,13 +9,16 @@
 
 namespace {
 
-// Printing to a reader that stopped reading never waits: the lines that fit are held, the
-// rest counted, and once the reader reads on it gets the held lines in order and then how many
-// were left out. A stop while the reader still does not read ends at once.
+// Printing to a reader that stopped reading never waits: the lines that fit the bound are held
+// (with what the pipe took, no more), the rest counted, and once the reader reads on it gets
+// the held lines in order and, where lines were left out, how many. A stop while the reader
+// still does not read ends at once.
 TEST(LinePrinter, AReaderThatStopsReadingHoldsUpNeitherThePrintsNorTheStop) {
     int ends[2];
     ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
     fcntl(ends[0], F_SETPIPE_SZ, 4096);
+    const int pipeBytes = fcntl(ends[0], F_GETPIPE_SZ);
+    ASSERT_GT(pipeBytes, 0);
     const std::string filler(99, 'x');
     constexpr int kLines = 2 * ormidon::sim::LinePrinter::kHeldBytes / 100;
     // Line i: its number in 6 digits and filler, 99 characters.
@@ -30,6 +33,7 @@ TEST(LinePrinter, AReaderThatStopsReadingHoldsUpNeitherThePrintsNorTheStop) {
         std::string read;
         int next = 0;
         int notes = 0;
+        std::size_t printedBytes = 0;
         std::size_t at = 0;
         char buffer[65536];
         pollfd ready{ends[0], POLLIN, 0};
@@ -48,11 +52,14 @@ TEST(LinePrinter, AReaderThatStopsReadingHoldsUpNeitherThePrintsNorTheStop) {
                 } else {
                     ASSERT_EQ(line, lineOf(next)) << at;
                     ++next;
+                    printedBytes += line.size() + 1;
                 }
             }
         }
         EXPECT_EQ(next, kLines);
         EXPECT_GE(notes, 1);
+        EXPECT_LE(printedBytes,
+                  ormidon::sim::LinePrinter::kHeldBytes + static_cast<std::size_t>(pipeBytes));
 
         for (int i = 0; i < kLines; ++i) printer.Print(filler);
         printer.Stop();

@@ -544,6 +544,25 @@ TEST(SimProgram, EndsOnASignalInEveryStateAndFreesItsPorts) {
         {"a second web port", [&](Held& held) { move(held, 0x7F000001, FreePort(SOCK_STREAM)); }},
         {"a new loopback address and port",
          [&](Held& held) { move(held, 0x7F000009, FreePort(SOCK_STREAM)); }},
+        {"a client's live view on the old web port and its next connections on the new one",
+         [&](Held& held) {
+             // As the program holds them after its Network page's APPLY: the live view
+             // stays where it was, its commands, keep-alive and next stream go to the new
+             // port, and a stream that it stopped reading waits there.
+             const std::string video = "GET /Getvideo.cgi?Cookie=" + held.cookie;
+             const int live = open(held, 0x7F000001, held.port, video + " HTTP/1.1\r\n\r\n", 4096);
+             ASSERT_GE(live, 0);
+             ASSERT_TRUE(receive(live, 4096));
+             const uint16_t second = FreePort(SOCK_STREAM);
+             move(held, 0x7F000001, second);
+             ASSERT_GE(open(held, 0x7F000001, second,
+                            "GET /Getvideo.cgi?Fake=1&Cookie=" + held.cookie + " HTTP/1.1\r\n\r\n"),
+                       0);
+             ASSERT_NE(held.sim.LineWith("command: /Getvideo.cgi?Fake=1"), "");
+             const int unread = open(held, 0x7F000001, second, video + " HTTP/1.1\r\n\r\n", 4096);
+             ASSERT_GE(unread, 0);
+             ASSERT_TRUE(receive(unread, 4096));
+         }},
         {"a backup download that the client stopped reading",
          [&](Held& held) {
              const int client = open(held, 0x7F000001, held.port,

@@ -38,10 +38,8 @@ class LivePipelineTest : public SimulatedLoginTest {
     // Runs the clock through the re-login that a dropped stream starts, up to where the
     // re-login has started the new stream; from there the clock stands still, so nothing of
     // the new stream times out while the recorder answers in real time, however slowly.
-    // Before, the clock runs on only while no stream flows and nothing waits for the
-    // recorder's answer, but for what the recorder holds back in a stall: the pipeline's own
-    // waits make up the count while its stream still runs (the stream's fault has yet to
-    // come), and a clock run on then would time out a frame that the recorder is late with.
+    // It steps only while no stream runs and nothing waits for the recorder (stalls aside):
+    // a step while the old stream still runs would time out a frame that is merely late.
     bool AdvanceUntilTheReLoginStartsTheStream(uint32_t limitMs = 120000) {
         const size_t starts = TraceCount("Send start event");
         return AdvanceUntil(
