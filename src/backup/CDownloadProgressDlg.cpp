@@ -106,7 +106,7 @@ class WindowListener final : public NetworkBackupListener {
                 return false;
             case ormidon::PlayerLink::LockResult::TimedOut:
                 // The player keeps the file to itself: the download goes on without it.
-                m_link->DropPlayer();
+                m_link->DropPlayer(m_download);
                 m_dropped = true;
                 return true;
             case ormidon::PlayerLink::LockResult::NoMutex:

@@ -168,6 +168,11 @@ void PlayerLink::DropPlayer() {
     CloseConnectionLocked();
 }
 
+void PlayerLink::DropPlayer(uint64_t download) {
+    std::lock_guard lock(m_mutex);
+    if (download == m_download) CloseConnectionLocked();
+}
+
 void PlayerLink::CloseConnectionLocked() {
     if (m_conn >= 0) ::close(m_conn);
     m_conn = -1;

@@ -68,6 +68,9 @@ class PlayerLink {
     bool PlayerConnected() const;
     // Closes the connection; nothing more reaches the player or comes from it.
     void DropPlayer();
+    // The same, while download `download` is the current one: a worker of an earlier
+    // download, kept past its window, cannot drop a later download's player.
+    void DropPlayer(uint64_t download);
 
     // Queues a frame for the connected player; false when there is none.
     bool Send(uint32_t message, uint32_t wParam, uint64_t lParam, std::string_view data = {});

@@ -428,6 +428,9 @@ TEST_F(PlayerLinkTest, EndNoticesWaitForTheAcknowledgement) {
                     EXPECT_EQ(link.SendEndNotices(earlier, {{WM_DOWNLOADEND, 1, 8, {}}},
                                                   {{WM_DOWNLOADEND, 1, 9, {}}}),
                               PlayerLink::EndNotices::None);
+                    // Nor does its worker's drop at its lock's bound.
+                    link.DropPlayer(earlier);
+                    EXPECT_TRUE(link.PlayerConnected());
                     break;
                 case Step::Stop:
                     ASSERT_TRUE(WriteLinkFrame(fd, {WM_DOWNLOADSTOP, 0, 0, {}}));
@@ -437,7 +440,7 @@ TEST_F(PlayerLinkTest, EndNoticesWaitForTheAcknowledgement) {
                     link.BeginDownload();
                     break;
                 case Step::Drop:
-                    link.DropPlayer();
+                    link.DropPlayer(download);
                     break;
                 case Step::Close:
                     ::close(fd);

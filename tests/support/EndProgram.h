@@ -9,11 +9,22 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <system_error>
 
 namespace ormidon::test {
+
+// Waits up to `boundMs` for the process of descriptor `process` to end; a signal that
+// interrupts the wait does not cut it short.
+inline bool Ended(int process, int boundMs) {
+    pollfd ended{process, POLLIN, 0};
+    int result;
+    while ((result = ::poll(&ended, 1, boundMs)) < 0 && errno == EINTR) {
+    }
+    return result == 1;
+}
 
 // Asks process `pid` to end (SIGTERM; SIGCONT too, so that a stopped one takes it) while it
 // runs `program`, and waits up to `boundMs` for its end; one still there after is killed.
@@ -25,9 +36,10 @@ inline void EndProgram(pid_t pid, const std::filesystem::path& program, int boun
     if (std::filesystem::equivalent("/proc/" + std::to_string(pid) + "/exe", program, error) &&
         ::syscall(SYS_pidfd_send_signal, process, SIGTERM, nullptr, 0) == 0) {
         ::syscall(SYS_pidfd_send_signal, process, SIGCONT, nullptr, 0);
-        pollfd ended{process, POLLIN, 0};
-        if (::poll(&ended, 1, boundMs) != 1)
+        if (!Ended(process, boundMs)) {
             ::syscall(SYS_pidfd_send_signal, process, SIGKILL, nullptr, 0);
+            Ended(process, boundMs);
+        }
     }
     ::close(process);
 }

@@ -57,12 +57,15 @@ class XDisplay {
     uint32_t Root() const { return m_root; }
 
     xcb_atom_t Atom(const char* name) const {
+        // A failed request's error is taken here, not left to Qt's event handling.
+        xcb_generic_error_t* error = nullptr;
         XReply<xcb_intern_atom_reply_t> reply(
             xcb_intern_atom_reply(
                 m_connection,
                 xcb_intern_atom(m_connection, 0, static_cast<uint16_t>(std::strlen(name)), name),
-                nullptr),
+                &error),
             &std::free);
+        std::free(error);
         return reply ? reply->atom : xcb_atom_t{0};
     }
     // The 32-bit values of `property` of `window` (empty when it has none of `type`).

@@ -18,10 +18,12 @@ class XTestDisplay : public XDisplay {
     // False when the display is not an X display with XTest.
     bool Open() {
         if (!XDisplay::Open()) return false;
+        xcb_generic_error_t* error = nullptr;
         XReply<xcb_test_get_version_reply_t> version(
             xcb_test_get_version_reply(m_connection, xcb_test_get_version(m_connection, 2, 2),
-                                       nullptr),
+                                       &error),
             &std::free);
+        std::free(error);
         return version != nullptr;
     }
 
