@@ -20,6 +20,7 @@ namespace {
 
 using xcb_internal::Atom;
 using xcb_internal::Connection;
+using xcb_internal::IsWindowId;
 using xcb_internal::kNoAtom;
 using xcb_internal::Reply;
 
@@ -29,9 +30,6 @@ xcb_window_t Root(xcb_connection_t* connection) {
     xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
     return screens.rem > 0 ? screens.data->root : kNoWindow;
 }
-
-// X window ids are 32-bit; anything else names no window.
-bool IsWindowId(uint64_t id) { return id != 0 && id <= UINT32_MAX; }
 
 // The 32-bit values of `window`'s property of type `type`, at most `most`; empty when the
 // window or the property is not there or is of another type.
@@ -77,6 +75,21 @@ void AskWindowManager(xcb_connection_t* connection, xcb_window_t window, xcb_ato
     xcb_send_event(connection, 0, Root(connection),
                    XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                    reinterpret_cast<const char*>(&message));
+}
+
+// Asks the window manager to restack window `id` by `mode` (above or below), against
+// `sibling` or, when that is 0, its whole layer (_NET_RESTACK_WINDOW as a pager asks it,
+// source 2, which activates nothing).
+bool Restack(uint64_t id, uint64_t sibling, uint32_t mode) {
+    xcb_connection_t* connection = Connection();
+    if (connection == nullptr || !IsWindowId(id) || (sibling != 0 && !IsWindowId(sibling)))
+        return false;
+    const xcb_atom_t restack = Atom(connection, "_NET_RESTACK_WINDOW");
+    if (restack == kNoAtom) return false;
+    AskWindowManager(connection, static_cast<xcb_window_t>(id), restack, 2,
+                     static_cast<xcb_window_t>(sibling), mode, 0);
+    xcb_flush(connection);
+    return true;
 }
 
 // Asks that `window` be no longer modal for the window manager. A managed window's state
@@ -227,28 +240,10 @@ void WindowTie::Release() {
     m_previous = 0;
 }
 
-bool RaiseWithoutActivating(uint64_t id) {
-    xcb_connection_t* connection = Connection();
-    if (connection == nullptr || !IsWindowId(id)) return false;
-    const xcb_atom_t restack = Atom(connection, "_NET_RESTACK_WINDOW");
-    if (restack == kNoAtom) return false;
-    // As a pager asks (source 2): on top of its layer, no sibling, not activated.
-    AskWindowManager(connection, static_cast<xcb_window_t>(id), restack, 2, kNoWindow,
-                     XCB_STACK_MODE_ABOVE, 0);
-    xcb_flush(connection);
-    return true;
-}
+bool RaiseWithoutActivating(uint64_t id) { return Restack(id, 0, XCB_STACK_MODE_ABOVE); }
 
 bool LowerUnder(uint64_t id, uint64_t sibling) {
-    xcb_connection_t* connection = Connection();
-    if (connection == nullptr || !IsWindowId(id) || !IsWindowId(sibling)) return false;
-    const xcb_atom_t restack = Atom(connection, "_NET_RESTACK_WINDOW");
-    if (restack == kNoAtom) return false;
-    // As a pager asks (source 2).
-    AskWindowManager(connection, static_cast<xcb_window_t>(id), restack, 2,
-                     static_cast<xcb_window_t>(sibling), XCB_STACK_MODE_BELOW, 0);
-    xcb_flush(connection);
-    return true;
+    return IsWindowId(sibling) && Restack(id, sibling, XCB_STACK_MODE_BELOW);
 }
 
 std::optional<KeyboardHolder> KeyboardHolderNow() {
