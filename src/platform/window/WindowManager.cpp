@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -240,7 +241,9 @@ void WindowTie::Release() {
     m_previous = 0;
 }
 
-bool RaiseWithoutActivating(uint64_t id) { return Restack(id, 0, XCB_STACK_MODE_ABOVE); }
+bool RaiseWithoutActivating(uint64_t id, uint64_t sibling) {
+    return Restack(id, sibling, XCB_STACK_MODE_ABOVE);
+}
 
 bool LowerUnder(uint64_t id, uint64_t sibling) {
     return IsWindowId(sibling) && Restack(id, sibling, XCB_STACK_MODE_BELOW);
@@ -281,6 +284,30 @@ std::optional<KeyboardHolder> KeyboardHolderNow() {
         if (pid.size() == 1) holder.pid = pid[0];
     }
     return holder;
+}
+
+bool IsDesktopOrDock(uint64_t id) {
+    xcb_connection_t* connection = Connection();
+    if (connection == nullptr || !IsWindowId(id)) return false;
+    const std::vector<uint32_t> types =
+        Values(connection, static_cast<xcb_window_t>(id), Atom(connection, "_NET_WM_WINDOW_TYPE"),
+               XCB_ATOM_ATOM, 32);
+    if (types.empty()) return false;
+    const xcb_atom_t desktop = Atom(connection, "_NET_WM_WINDOW_TYPE_DESKTOP");
+    const xcb_atom_t dock = Atom(connection, "_NET_WM_WINDOW_TYPE_DOCK");
+    // The types are listed by preference: the window manager takes the first it knows, and
+    // every one knows the standard ones. A type of a vendor's own comes before them at most.
+    std::vector<xcb_atom_t> standard{desktop, dock};
+    for (const char* name :
+         {"_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_DIALOG", "_NET_WM_WINDOW_TYPE_UTILITY",
+          "_NET_WM_WINDOW_TYPE_TOOLBAR", "_NET_WM_WINDOW_TYPE_MENU", "_NET_WM_WINDOW_TYPE_SPLASH"})
+        standard.push_back(Atom(connection, name));
+    for (const uint32_t type : types) {
+        if (type == kNoAtom || std::find(standard.begin(), standard.end(), type) == standard.end())
+            continue;
+        return type == desktop || type == dock;
+    }
+    return false;
 }
 
 QPointF ToDisplayPixels(QPointF global, const ScreenScale& screen) {
