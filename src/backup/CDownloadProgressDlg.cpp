@@ -210,13 +210,31 @@ uint64_t OtherProgramsKeyboard(int64_t player) {
     return ours ? 0 : holder->window;
 }
 
-// While another program's window `other` has the keyboard, the windows `ours` (bottom to top)
-// that stand above it go under it: a window manager that gives a new window no keyboard may
-// still show it on top, and raise a window whose ties change.
-void KeepUnder(std::initializer_list<uint64_t> ours, uint64_t other) {
-    for (auto window = std::rbegin(ours); window != std::rend(ours); ++window)
-        if (*window != 0 && ormidon::StackedInOrder({other, *window}))
-            ormidon::LowerUnder(*window, other);
+// True when another program's window `other`, which has the keyboard, stands where this
+// program's windows can come over it: above the sheet `sheet` (0: none shown), and not a
+// desktop or a dock, which the window manager keeps in a layer of their own. A window beneath
+// the sheet is covered by the sheet already: the player's window and the download window
+// over the sheet cover nothing that the user raised.
+bool OverTheSheet(uint64_t other, uint64_t sheet) {
+    return !ormidon::IsDesktopOrDock(other) &&
+           (sheet == 0 || ormidon::StackedInOrder({sheet, other}));
+}
+
+// The windows `ours` (bottom to top) that stand above another program's window `other` go
+// under it, each under the one above it, so that they keep their order whether or not the
+// window manager restacks by a sibling: a window manager that gives a new window no keyboard
+// may still show it on top, and raise a window whose ties change. True when anything was
+// asked.
+bool KeepUnder(std::initializer_list<uint64_t> ours, uint64_t other) {
+    bool asked = false;
+    uint64_t above = other;
+    for (auto window = std::rbegin(ours); window != std::rend(ours); ++window) {
+        if (*window == 0) continue;
+        if (ormidon::StackedInOrder({other, *window}))
+            asked = ormidon::LowerUnder(*window, above) || asked;
+        above = *window;
+    }
+    return asked;
 }
 
 // Asks the device to stop its side of the backup ("/CancelNB.cgi") on a worker of its own,
@@ -566,13 +584,18 @@ class LatePlayerRaise final : public QObject {
         if (link->PlayerConnected() && link->h_BackupPlayerWnd.load() == m_player &&
             link->dw_BackupPlayerProcessId.load() == m_pid) {
             if (!ormidon::IsShownWindowOf(m_player, m_pid)) return;
-            if (const uint64_t other = OtherProgramsKeyboard(m_pid); other != 0) {
-                KeepUnder({m_player}, other);
+            const uint64_t sheet = m_sheet->isVisible() ? m_sheet->winId() : 0;
+            const uint64_t other = OtherProgramsKeyboard(m_pid);
+            if (other != 0 && OverTheSheet(other, sheet)) {
+                // Once for each window that has the keyboard: a window manager that cannot
+                // stack the player under it is not asked again at each change.
+                if (other != m_loweredFor && KeepUnder({m_player}, other)) m_loweredFor = other;
                 return;
             }
-            const uint64_t sheet = m_sheet->isVisible() ? m_sheet->winId() : 0;
+            // Just above the sheet: a window of another program that has the keyboard beneath
+            // the sheet stays covered by the sheet only.
             if (sheet != 0 && !ormidon::StackedInOrder({sheet, m_player}))
-                ormidon::RaiseWithoutActivating(m_player);
+                ormidon::RaiseWithoutActivating(m_player, sheet);
         }
         End();
     }
@@ -580,6 +603,8 @@ class LatePlayerRaise final : public QObject {
     QWidget* m_sheet;
     uint64_t m_player;
     int64_t m_pid;
+    // The window of another program that the player was last kept under, 0 when none.
+    uint64_t m_loweredFor = 0;
     bool m_done = false;
 };
 
@@ -645,17 +670,36 @@ void CDownloadProgressDlg::KeepBesidePlayer() {
 }
 
 void CDownloadProgressDlg::BringPlayerUnderWindow() {
-    // While the keyboard is with another program, nothing comes over its windows: the order
-    // is made once the user is back in this program or the player (the watch tells when the
-    // keyboard moves). With this program or the player, the raise goes out even when the
-    // order holds by now: the window manager may still have a raise of this window as the
-    // sheet's before it, which would bring the sheet up over the player.
+    // While the keyboard is with another program's window over the sheet, nothing comes over
+    // it: the order is made once the user is back in this program or the player (the watch
+    // tells when the keyboard moves). A window beneath the sheet is covered by the sheet
+    // already: the order is made just above the sheet, and the keyboard stays there. Either
+    // is asked once for each window that has the keyboard, so that a window manager that
+    // cannot stack as asked is not asked again at each change. With this program or the
+    // player, the raise goes out even when the order holds by now: the window manager may
+    // still have a raise of this window as the sheet's before it, which would bring the sheet
+    // up over the player.
     const uint64_t other = OtherProgramsKeyboard(FollowingLink()->dw_BackupPlayerProcessId.load());
     m_bOrderWaits = other != 0;
     if (m_bOrderWaits) {
-        KeepUnder({m_playerWindow, static_cast<uint64_t>(winId())}, other);
+        const auto self = static_cast<uint64_t>(winId());
+        const QWidget* sheet = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
+        const uint64_t sheetWindow = sheet != nullptr && sheet->isVisible() ? sheet->winId() : 0;
+        if (OverTheSheet(other, sheetWindow)) {
+            if (other != m_loweredFor && KeepUnder({m_playerWindow, self}, other))
+                m_loweredFor = other;
+        } else if (other != m_raisedFor && sheetWindow != 0 &&
+                   !ormidon::StackedInOrder({sheetWindow, m_playerWindow, self})) {
+            // Each just above the one beneath it, in order whether or not the window manager
+            // restacks by a sibling.
+            if (ormidon::RaiseWithoutActivating(m_playerWindow, sheetWindow) &&
+                ormidon::RaiseWithoutActivating(self, m_playerWindow))
+                m_raisedFor = other;
+        }
         return;
     }
+    m_loweredFor = 0;
+    m_raisedFor = 0;
     // The player's window to the front without the keyboard (a pager's request), then this
     // window over it: a raise of this program's own window, which a window manager that
     // ignores a pager's restacking takes too, and which brings up the player's window that

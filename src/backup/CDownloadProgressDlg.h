@@ -25,8 +25,9 @@
 // The window learns of the player's window when the window manager shows it. When the window
 // closes over the player's window, the keyboard goes to the player; a player's window that
 // appears only after the window closed comes up over the sheet. Nothing of this is done over
-// another program's windows: while another program has the keyboard, the order waits until
-// the user is back in this program or the player.
+// another program's windows: while another program's window over the sheet has the keyboard,
+// the order waits until the user is back in this program or the player; one beneath the
+// sheet, which the sheet covers already, leaves the order to be made just above the sheet.
 #include <QDialog>
 #include <QPoint>
 #include <atomic>
@@ -148,8 +149,8 @@ class CDownloadProgressDlg : public QDialog {
     // whether or not it ever gives it the keyboard.
     void SettleOnceShown();
     // The sheet, the player's window, this window, bottom to top; what is asked of the window
-    // manager for it takes the keyboard from nobody. While another program has the keyboard,
-    // it waits until the user is back in this program or the player.
+    // manager for it takes the keyboard from nobody. While another program's window over the
+    // sheet has the keyboard, it waits until the user is back in this program or the player.
     void BringPlayerUnderWindow();
     // The player or its window went: nothing is asked about it any more.
     void ForgetPlayerWindow();
@@ -175,6 +176,11 @@ class CDownloadProgressDlg : public QDialog {
     bool m_bPlayerGone = false;
     // The order waits for the keyboard to come back from another program.
     bool m_bOrderWaits = false;
+    // While it waits, the other program's window with the keyboard that the player's window
+    // and this window were put under (it stands over the sheet), and the one they were stacked
+    // just above the sheet for (it stands beneath); 0 when none. Each is asked for once.
+    uint64_t m_loweredFor = 0;
+    uint64_t m_raisedFor = 0;
     // Tells of changes to the window manager's view while the player's window is looked for.
     ormidon::WindowListWatch* m_pWatch = nullptr;
     bool m_bShown = false;

@@ -15,6 +15,7 @@ namespace {
 
 using xcb_internal::Atom;
 using xcb_internal::Connection;
+using xcb_internal::IsWindowId;
 using xcb_internal::Reply;
 
 // Adds `mask` to the events this connection takes from `window`, keeping what it takes
@@ -53,7 +54,7 @@ WindowListWatch::~WindowListWatch() {
 
 void WindowListWatch::Watch(uint64_t window) {
     xcb_connection_t* connection = Connection();
-    if (connection == nullptr || window == 0 || window > UINT32_MAX || window == m_window) return;
+    if (connection == nullptr || !IsWindowId(window) || window == m_window) return;
     // The events of another program's window go to every connection that asks for them.
     if (AddEvents(connection, static_cast<xcb_window_t>(window),
                   XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE))

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -20,6 +21,7 @@ namespace {
 
 using xcb_internal::Atom;
 using xcb_internal::Connection;
+using xcb_internal::IsWindowId;
 using xcb_internal::kNoAtom;
 using xcb_internal::Reply;
 
@@ -29,9 +31,6 @@ xcb_window_t Root(xcb_connection_t* connection) {
     xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
     return screens.rem > 0 ? screens.data->root : kNoWindow;
 }
-
-// X window ids are 32-bit; anything else names no window.
-bool IsWindowId(uint64_t id) { return id != 0 && id <= UINT32_MAX; }
 
 // The 32-bit values of `window`'s property of type `type`, at most `most`; empty when the
 // window or the property is not there or is of another type.
@@ -77,6 +76,21 @@ void AskWindowManager(xcb_connection_t* connection, xcb_window_t window, xcb_ato
     xcb_send_event(connection, 0, Root(connection),
                    XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                    reinterpret_cast<const char*>(&message));
+}
+
+// Asks the window manager to restack window `id` by `mode` (above or below), against
+// `sibling` or, when that is 0, its whole layer (_NET_RESTACK_WINDOW as a pager asks it,
+// source 2, which activates nothing).
+bool Restack(uint64_t id, uint64_t sibling, uint32_t mode) {
+    xcb_connection_t* connection = Connection();
+    if (connection == nullptr || !IsWindowId(id) || (sibling != 0 && !IsWindowId(sibling)))
+        return false;
+    const xcb_atom_t restack = Atom(connection, "_NET_RESTACK_WINDOW");
+    if (restack == kNoAtom) return false;
+    AskWindowManager(connection, static_cast<xcb_window_t>(id), restack, 2,
+                     static_cast<xcb_window_t>(sibling), mode, 0);
+    xcb_flush(connection);
+    return true;
 }
 
 // Asks that `window` be no longer modal for the window manager. A managed window's state
@@ -227,28 +241,12 @@ void WindowTie::Release() {
     m_previous = 0;
 }
 
-bool RaiseWithoutActivating(uint64_t id) {
-    xcb_connection_t* connection = Connection();
-    if (connection == nullptr || !IsWindowId(id)) return false;
-    const xcb_atom_t restack = Atom(connection, "_NET_RESTACK_WINDOW");
-    if (restack == kNoAtom) return false;
-    // As a pager asks (source 2): on top of its layer, no sibling, not activated.
-    AskWindowManager(connection, static_cast<xcb_window_t>(id), restack, 2, kNoWindow,
-                     XCB_STACK_MODE_ABOVE, 0);
-    xcb_flush(connection);
-    return true;
+bool RaiseWithoutActivating(uint64_t id, uint64_t sibling) {
+    return Restack(id, sibling, XCB_STACK_MODE_ABOVE);
 }
 
 bool LowerUnder(uint64_t id, uint64_t sibling) {
-    xcb_connection_t* connection = Connection();
-    if (connection == nullptr || !IsWindowId(id) || !IsWindowId(sibling)) return false;
-    const xcb_atom_t restack = Atom(connection, "_NET_RESTACK_WINDOW");
-    if (restack == kNoAtom) return false;
-    // As a pager asks (source 2).
-    AskWindowManager(connection, static_cast<xcb_window_t>(id), restack, 2,
-                     static_cast<xcb_window_t>(sibling), XCB_STACK_MODE_BELOW, 0);
-    xcb_flush(connection);
-    return true;
+    return IsWindowId(sibling) && Restack(id, sibling, XCB_STACK_MODE_BELOW);
 }
 
 std::optional<KeyboardHolder> KeyboardHolderNow() {
@@ -286,6 +284,30 @@ std::optional<KeyboardHolder> KeyboardHolderNow() {
         if (pid.size() == 1) holder.pid = pid[0];
     }
     return holder;
+}
+
+bool IsDesktopOrDock(uint64_t id) {
+    xcb_connection_t* connection = Connection();
+    if (connection == nullptr || !IsWindowId(id)) return false;
+    const std::vector<uint32_t> types =
+        Values(connection, static_cast<xcb_window_t>(id), Atom(connection, "_NET_WM_WINDOW_TYPE"),
+               XCB_ATOM_ATOM, 32);
+    if (types.empty()) return false;
+    const xcb_atom_t desktop = Atom(connection, "_NET_WM_WINDOW_TYPE_DESKTOP");
+    const xcb_atom_t dock = Atom(connection, "_NET_WM_WINDOW_TYPE_DOCK");
+    // The types are listed by preference: the window manager takes the first it knows, and
+    // every one knows the standard ones. A type of a vendor's own comes before them at most.
+    std::vector<xcb_atom_t> standard{desktop, dock};
+    for (const char* name :
+         {"_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_DIALOG", "_NET_WM_WINDOW_TYPE_UTILITY",
+          "_NET_WM_WINDOW_TYPE_TOOLBAR", "_NET_WM_WINDOW_TYPE_MENU", "_NET_WM_WINDOW_TYPE_SPLASH"})
+        standard.push_back(Atom(connection, name));
+    for (const uint32_t type : types) {
+        if (type == kNoAtom || std::find(standard.begin(), standard.end(), type) == standard.end())
+            continue;
+        return type == desktop || type == dock;
+    }
+    return false;
 }
 
 QPointF ToDisplayPixels(QPointF global, const ScreenScale& screen) {

@@ -38,9 +38,11 @@ struct WindowFrame {
 std::optional<WindowFrame> FrameOfWindow(uint64_t id);
 
 // Asks the window manager to bring window `id` (this program's or another's) to the top of
-// its layer, with the windows kept above it, without giving it the keyboard
-// (_NET_RESTACK_WINDOW). False when there is no X11 display or `id` names no window.
-bool RaiseWithoutActivating(uint64_t id);
+// its layer, or just above window `sibling` when that is not 0, with the windows kept above it,
+// without giving it the keyboard (_NET_RESTACK_WINDOW); a window manager that does not restack
+// by a sibling puts it at the top of its layer. False when there is no X11 display or an id
+// names no window.
+bool RaiseWithoutActivating(uint64_t id, uint64_t sibling = 0);
 
 // Asks the window manager to put window `id` (this program's or another's), with the windows
 // kept above it, under window `sibling` (_NET_RESTACK_WINDOW); a window manager that does not
@@ -56,6 +58,11 @@ struct KeyboardHolder {
     int64_t pid = 0;
 };
 std::optional<KeyboardHolder> KeyboardHolderNow();
+
+// True when the window manager takes window `id` for a desktop or a dock (the first standard
+// type in its _NET_WM_WINDOW_TYPE): it keeps such a window in a layer of its own, under or over
+// the others whatever is asked of their stacking.
+bool IsDesktopOrDock(uint64_t id);
 
 // Keeps the shown top-level `window` above another program's window `owner` only, until
 // Release or until it is tied anew (after each show: a show sets what Qt wants).

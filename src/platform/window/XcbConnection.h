@@ -5,6 +5,7 @@
 #include <xcb/xcb.h>
 
 #include <QGuiApplication>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -12,6 +13,9 @@
 namespace ormidon::xcb_internal {
 
 inline constexpr xcb_atom_t kNoAtom = 0;
+
+// X window ids are 32-bit; anything else names no window.
+inline bool IsWindowId(uint64_t id) { return id != 0 && id <= UINT32_MAX; }
 
 struct FreeDeleter {
     void operator()(void* pointer) const { std::free(pointer); }

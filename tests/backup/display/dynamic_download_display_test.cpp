@@ -90,6 +90,24 @@ class Display : public XDisplay {
         xcb_flush(m_connection);
     }
 
+    // A lower of `window` under `sibling` by the user (_NET_RESTACK_WINDOW from a pager),
+    // which leaves the keyboard where it is; a window manager that does not restack by a
+    // sibling puts it at the bottom of its layer.
+    void LowerAsUser(uint32_t window, uint32_t sibling) const {
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = window;
+        message.type = Atom("_NET_RESTACK_WINDOW");
+        message.data.data32[0] = 2;  // from the user (a pager)
+        message.data.data32[1] = sibling;
+        message.data.data32[2] = XCB_STACK_MODE_BELOW;
+        xcb_send_event(m_connection, 0, m_root,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                       reinterpret_cast<const char*>(&message));
+        xcb_flush(m_connection);
+    }
+
     // The display's own view, without a window manager: the top-level windows bottom to top
     // and the window with the keyboard.
     std::vector<uint32_t> TopLevels() const {
@@ -556,6 +574,8 @@ TEST_F(DynamicDownloadOnDisplayTest, WithAWindowManagerTheEndTakesTheKeyboardOnl
 // Tamburo shows while another program has the keyboard: nothing of this program's, nor the
 // player, comes over that program's window, which keeps the keyboard, whether the download
 // window is open or closed by then; the order is made once the user is back in the sheet.
+// A window with the keyboard that the user put beneath the sheet (focus that does not raise)
+// is covered by the sheet already: the order is made over the sheet and nothing goes under it.
 TEST_F(DynamicDownloadOnDisplayTest,
        WithAWindowManagerAPlayerShownUnderAnotherProgramWaitsForTheUser) {
     OtherProgram other;
@@ -563,11 +583,15 @@ TEST_F(DynamicDownloadOnDisplayTest,
     ASSERT_NO_FATAL_FAILURE(ShowSheetBesideAnotherProgram(other, editor));
 
     // Whether the download window is still open when Tamburo shows, and who has the keyboard
-    // once the user is back: the modal download window, or the sheet.
+    // once the user is back: the modal download window, or the sheet; and whether the other
+    // program's window stands beneath the sheet meanwhile.
     const struct {
         const char* name;
         bool windowOpen;
-    } cases[] = {{"while the download runs", true}, {"after the window closed", false}};
+        bool beneathTheSheet;
+    } cases[] = {{"while the download runs", true, false},
+                 {"after the window closed", false, false},
+                 {"beneath the sheet while the download runs", true, true}};
     int index = 0;
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
@@ -592,20 +616,36 @@ TEST_F(DynamicDownloadOnDisplayTest,
         display.ActivateAsUser(editor);
         ASSERT_TRUE(WaitFor(
             [&] { return display.Active() == editor && QApplication::activeWindow() == nullptr; }));
+        if (test.beneathTheSheet) {
+            display.LowerAsUser(editor, sheetWindow);
+            ASSERT_TRUE(WaitFor([&] {
+                return Display::Above(display.Stacking(), sheetWindow, editor) &&
+                       display.Active() == editor;
+            })) << display.WindowManagerName()
+                << ": " << display.Describe();
+        }
         ASSERT_NO_FATAL_FAILURE(LetPlayerGo());
         ASSERT_TRUE(WaitFor([&] { return PlayerShown(player); }));
         if (test.windowOpen) {
             ASSERT_TRUE(WaitFor([&] { return display.TransientFor(self) == player; }));
             ASSERT_NO_FATAL_FAILURE(LetGo(256 * 1024, *window));
         }
+        // The download window stays above the player meanwhile. Over the other program's
+        // window, the two go under it: a window manager may show the player on top at first,
+        // and raise the download window as its tie changes. Beneath it, they stand over the
+        // sheet, which stays over that window.
         const auto under = [&] {
             const auto order = display.Stacking();
+            if (test.windowOpen && !Display::Above(order, self, player)) return false;
+            if (test.beneathTheSheet)
+                return Display::Above(order, sheetWindow, editor) &&
+                       Display::Above(order, player, sheetWindow);
             return Display::Above(order, editor, player) &&
                    (!test.windowOpen || Display::Above(order, editor, self));
         };
-        // A window manager may show the player on top at first, and raise the download window
-        // as its tie changes: both go under the other program's window.
-        EXPECT_TRUE(WaitFor(under)) << display.WindowManagerName() << ": " << display.Describe();
+        EXPECT_TRUE(WaitFor(under)) << display.WindowManagerName() << ": " << display.Describe()
+                                    << "; the sheet " << sheetWindow << ", the player " << player
+                                    << ", the window " << self << ", the other " << editor;
         // And it stays so once the program took what the display told it and the window
         // manager took what the program asked.
         ASSERT_TRUE(display.SyncWithProgram());
