@@ -587,9 +587,10 @@ class LatePlayerRaise final : public QObject {
             const uint64_t sheet = m_sheet->isVisible() ? m_sheet->winId() : 0;
             const uint64_t other = OtherProgramsKeyboard(m_pid);
             if (other != 0 && OverTheSheet(other, sheet)) {
-                // Once for each window that has the keyboard: a window manager that cannot
-                // stack the player under it is not asked again at each change.
-                if (other != m_loweredFor && KeepUnder({m_player}, other)) m_loweredFor = other;
+                // Asked again only once the window with the keyboard or the stacking changed:
+                // a window manager that cannot stack the player under it is not asked at each
+                // change of its own.
+                if (m_asked.MayAsk(other) && KeepUnder({m_player}, other)) m_asked.Asked(other);
                 return;
             }
             // Just above the sheet: a window of another program that has the keyboard beneath
@@ -603,8 +604,8 @@ class LatePlayerRaise final : public QObject {
     QWidget* m_sheet;
     uint64_t m_player;
     int64_t m_pid;
-    // The window of another program that the player was last kept under, 0 when none.
-    uint64_t m_loweredFor = 0;
+    // What was asked of the window manager to keep the player under another program's window.
+    ormidon::StackingRequests m_asked;
     bool m_done = false;
 };
 
@@ -674,8 +675,9 @@ void CDownloadProgressDlg::BringPlayerUnderWindow() {
     // it: the order is made once the user is back in this program or the player (the watch
     // tells when the keyboard moves). A window beneath the sheet is covered by the sheet
     // already: the order is made just above the sheet, and the keyboard stays there. Either
-    // is asked once for each window that has the keyboard, so that a window manager that
-    // cannot stack as asked is not asked again at each change. With this program or the
+    // is asked again only once the window with the keyboard or the stacking changed (a window
+    // mapped or tied since may undo it), so that a window manager that cannot stack as asked
+    // is not asked at each change of its own. With this program or the
     // player, the raise goes out even when the order holds by now: the window manager may
     // still have a raise of this window as the sheet's before it, which would bring the sheet
     // up over the player.
@@ -686,20 +688,19 @@ void CDownloadProgressDlg::BringPlayerUnderWindow() {
         const QWidget* sheet = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
         const uint64_t sheetWindow = sheet != nullptr && sheet->isVisible() ? sheet->winId() : 0;
         if (OverTheSheet(other, sheetWindow)) {
-            if (other != m_loweredFor && KeepUnder({m_playerWindow, self}, other))
-                m_loweredFor = other;
-        } else if (other != m_raisedFor && sheetWindow != 0 &&
+            if (m_orderAsked.MayAsk(other) && KeepUnder({m_playerWindow, self}, other))
+                m_orderAsked.Asked(other);
+        } else if (sheetWindow != 0 && m_orderAsked.MayAsk(other) &&
                    !ormidon::StackedInOrder({sheetWindow, m_playerWindow, self})) {
             // Each just above the one beneath it, in order whether or not the window manager
             // restacks by a sibling.
             if (ormidon::RaiseWithoutActivating(m_playerWindow, sheetWindow) &&
                 ormidon::RaiseWithoutActivating(self, m_playerWindow))
-                m_raisedFor = other;
+                m_orderAsked.Asked(other);
         }
         return;
     }
-    m_loweredFor = 0;
-    m_raisedFor = 0;
+    m_orderAsked.Forget();
     // The player's window to the front without the keyboard (a pager's request), then this
     // window over it: a raise of this program's own window, which a window manager that
     // ignores a pager's restacking takes too, and which brings up the player's window that

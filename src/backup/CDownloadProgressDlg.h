@@ -40,6 +40,7 @@
 
 #include "net/NetworkBackupDownload.h"
 #include "platform/Thread.h"
+#include "platform/window/StackingRequests.h"
 #include "platform/window/WindowManager.h"
 
 class CCDBurner;
@@ -176,11 +177,10 @@ class CDownloadProgressDlg : public QDialog {
     bool m_bPlayerGone = false;
     // The order waits for the keyboard to come back from another program.
     bool m_bOrderWaits = false;
-    // While it waits, the other program's window with the keyboard that the player's window
-    // and this window were put under (it stands over the sheet), and the one they were stacked
-    // just above the sheet for (it stands beneath); 0 when none. Each is asked for once.
-    uint64_t m_loweredFor = 0;
-    uint64_t m_raisedFor = 0;
+    // While it waits, what was asked of the window manager for the other program's window
+    // with the keyboard: the player's window and this window under it (it stands over the
+    // sheet) or just above the sheet (it stands beneath).
+    ormidon::StackingRequests m_orderAsked;
     // Tells of changes to the window manager's view while the player's window is looked for.
     ormidon::WindowListWatch* m_pWatch = nullptr;
     bool m_bShown = false;
