@@ -8,12 +8,14 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QPoint>
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -127,16 +129,22 @@ class XDisplay {
     // A switch to `window` as the user makes it (a click, Alt+Tab, a task bar, a pager): a
     // request for the keyboard from the user's side, as the window manager takes it.
     void ActivateAsUser(uint32_t window) const {
-        xcb_client_message_event_t message{};
-        message.response_type = XCB_CLIENT_MESSAGE;
-        message.format = 32;
-        message.window = window;
-        message.type = Atom("_NET_ACTIVE_WINDOW");
-        message.data.data32[0] = 2;  // from the user (a pager)
-        xcb_send_event(m_connection, 0, m_root,
-                       XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                       reinterpret_cast<const char*>(&message));
-        xcb_flush(m_connection);
+        ToWindowManager(window, "_NET_ACTIVE_WINDOW", {kFromTheUser});
+    }
+    // A move of `window` by the user, as the window manager takes it (_NET_MOVERESIZE_WINDOW
+    // from a pager): its frame's top left to `at`.
+    void MoveAsUser(uint32_t window, QPoint at) const {
+        // North-west gravity, x and y given, from the user.
+        ToWindowManager(window, "_NET_MOVERESIZE_WINDOW",
+                        {XCB_GRAVITY_NORTH_WEST | 1 << 8 | 1 << 9 | kFromTheUser << 12,
+                         static_cast<uint32_t>(at.x()), static_cast<uint32_t>(at.y())});
+    }
+    // A lower of `window` under `sibling` by the user (_NET_RESTACK_WINDOW from a pager),
+    // which leaves the keyboard where it is; a window manager that does not restack by a
+    // sibling puts it at the bottom of its layer.
+    void LowerAsUser(uint32_t window, uint32_t sibling) const {
+        ToWindowManager(window, "_NET_RESTACK_WINDOW",
+                        {kFromTheUser, sibling, XCB_STACK_MODE_BELOW});
     }
 
     // The window manager's name (_NET_WM_NAME of its check window): "Openbox", "Metacity";
@@ -154,15 +162,7 @@ class XDisplay {
         Probe();
         const xcb_atom_t extents = Atom("_NET_FRAME_EXTENTS");
         xcb_delete_property(m_connection, m_probe, extents);
-        xcb_client_message_event_t message{};
-        message.response_type = XCB_CLIENT_MESSAGE;
-        message.format = 32;
-        message.window = m_probe;
-        message.type = Atom("_NET_REQUEST_FRAME_EXTENTS");
-        xcb_send_event(m_connection, 0, m_root,
-                       XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                       reinterpret_cast<const char*>(&message));
-        xcb_flush(m_connection);
+        ToWindowManager(m_probe, "_NET_REQUEST_FRAME_EXTENTS", {});
         return WaitFor(
             [&] { return !Values(m_probe, "_NET_FRAME_EXTENTS", XCB_ATOM_CARDINAL).empty(); });
     }
@@ -187,6 +187,27 @@ class XDisplay {
     }
 
   protected:
+    // The source of a request that a pager or a task bar makes for the user.
+    static constexpr uint32_t kFromTheUser = 2;
+
+    // A client message of `type` about `window` to the window manager, with up to five
+    // values.
+    void ToWindowManager(uint32_t window, const char* type,
+                         std::initializer_list<uint32_t> values) const {
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = window;
+        message.type = Atom(type);
+        std::size_t index = 0;
+        for (const uint32_t value : values)
+            if (index < 5) message.data.data32[index++] = value;
+        xcb_send_event(m_connection, 0, m_root,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                       reinterpret_cast<const char*>(&message));
+        xcb_flush(m_connection);
+    }
+
     // Sees the change of property `atom` of `window`.
     struct MarkSeen : QAbstractNativeEventFilter {
         MarkSeen(xcb_window_t window, xcb_atom_t atom) : window(window), atom(atom) {}

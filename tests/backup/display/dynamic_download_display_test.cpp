@@ -72,41 +72,6 @@ class Display : public XDisplay {
         for (const uint32_t window : Stacking()) text += " " + std::to_string(window);
         return text;
     }
-    // A move of `window` by the user, as the window manager takes it (_NET_MOVERESIZE_WINDOW
-    // from a pager): its frame's top left to `at`.
-    void MoveAsUser(uint32_t window, QPoint at) const {
-        xcb_client_message_event_t message{};
-        message.response_type = XCB_CLIENT_MESSAGE;
-        message.format = 32;
-        message.window = window;
-        message.type = Atom("_NET_MOVERESIZE_WINDOW");
-        // North-west gravity, x and y given, from the user (a pager).
-        message.data.data32[0] = XCB_GRAVITY_NORTH_WEST | 1 << 8 | 1 << 9 | 2 << 12;
-        message.data.data32[1] = static_cast<uint32_t>(at.x());
-        message.data.data32[2] = static_cast<uint32_t>(at.y());
-        xcb_send_event(m_connection, 0, m_root,
-                       XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                       reinterpret_cast<const char*>(&message));
-        xcb_flush(m_connection);
-    }
-
-    // A lower of `window` under `sibling` by the user (_NET_RESTACK_WINDOW from a pager),
-    // which leaves the keyboard where it is; a window manager that does not restack by a
-    // sibling puts it at the bottom of its layer.
-    void LowerAsUser(uint32_t window, uint32_t sibling) const {
-        xcb_client_message_event_t message{};
-        message.response_type = XCB_CLIENT_MESSAGE;
-        message.format = 32;
-        message.window = window;
-        message.type = Atom("_NET_RESTACK_WINDOW");
-        message.data.data32[0] = 2;  // from the user (a pager)
-        message.data.data32[1] = sibling;
-        message.data.data32[2] = XCB_STACK_MODE_BELOW;
-        xcb_send_event(m_connection, 0, m_root,
-                       XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                       reinterpret_cast<const char*>(&message));
-        xcb_flush(m_connection);
-    }
 
     // The display's own view, without a window manager: the top-level windows bottom to top
     // and the window with the keyboard.
