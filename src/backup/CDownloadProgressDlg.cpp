@@ -498,11 +498,13 @@ void CDownloadProgressDlg::PlaceBesidePlayer() {
 void CDownloadProgressDlg::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     // Opening takes the keyboard: without a window manager nothing gives it to a new window.
-    // Asked once the window is on the screen, after the display's own doing.
+    // Asked once the window is on the screen, after the display's own doing, and only while
+    // the keyboard is with this program or its player: on a busy computer the user may have
+    // gone to another program by then.
     QMetaObject::invokeMethod(
         this,
         [this] {
-            if (!isVisible()) return;
+            if (!isVisible() || !KeyboardInReach()) return;
             raise();
             activateWindow();
         },

@@ -317,13 +317,16 @@ class DynamicDownloadOnDisplayTest : public ormidon::testing::WindowTest {
         ASSERT_FALSE(window.isVisible());
     }
     // With a window manager, the sheet and a window of `other` as large as the screen
-    // (`editor`), which covers whatever comes under it.
+    // (`editor`), which covers whatever comes under it. The user is back in the sheet, where
+    // the download starts.
     void ShowSheetBesideAnotherProgram(OtherProgram& other, uint32_t& editor) {
         ASSERT_TRUE(ormidon::WindowManagerRuns()) << "the display has no window manager";
         ASSERT_NO_FATAL_FAILURE(ShowSheet());
         ASSERT_TRUE(other.Connected());
         editor = other.NewWindow("Editor", true);
         ASSERT_TRUE(WaitFor([&] { return display.Managed(editor); }));
+        display.ActivateAsUser(sheetWindow);
+        ASSERT_TRUE(WaitFor([&] { return display.Active() == sheetWindow; }));
     }
     // No window of the program, nor the player's, is kept above other windows.
     void ExpectNothingAbove(std::initializer_list<uint32_t> windows) {
