@@ -110,6 +110,7 @@ void PlayerWindow::Reset() {
     Pause();
     m_reader.Close();
     m_elapsedMs.clear();
+    m_countedLast = {};
     m_file.clear();
     m_following = false;
     m_error.clear();
@@ -177,9 +178,16 @@ void PlayerWindow::TakeFrames() {
     m_error.clear();
     // From the frames themselves: the last time stamp minus the first would give nothing, or
     // too little, for a recording that spans a restart of the recorder's stream.
+    // Counted on from the frames counted before while the file only grew (a followed
+    // download), over again when it was read anew.
     const std::vector<RecordFileFrame>& frames = m_reader.Frames();
+    std::size_t from = m_elapsedMs.size();
+    if (from > frames.size() || (from > 0 && (frames[from - 1].jpegOffset != m_countedLast.first ||
+                                              frames[from - 1].timeStamp != m_countedLast.second)))
+        from = 0;
     m_elapsedMs.resize(frames.size());
-    for (std::size_t i = 0; i < frames.size(); ++i) {
+    if (!frames.empty()) m_countedLast = {frames.back().jpegOffset, frames.back().timeStamp};
+    for (std::size_t i = from; i < frames.size(); ++i) {
         const uint32_t now = frames[i].timeStamp;
         const uint32_t before = i > 0 ? frames[i - 1].timeStamp : now;
         m_elapsedMs[i] = (i > 0 ? m_elapsedMs[i - 1] : 0) + (now >= before ? now - before : 0);

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/JpegCodec.h"
@@ -99,6 +100,8 @@ class PlayerWindow : public QWidget {
     // time stamps up to it. A step back, where the recorder's stream began anew, adds
     // nothing, as playing shows the frame after it at once.
     std::vector<uint64_t> m_elapsedMs;
+    // The last frame counted there: where it lies in the file, and its time stamp.
+    std::pair<uint32_t, uint32_t> m_countedLast;
     std::filesystem::path m_file;
     // Where Open... looks first: the folder of the file opened last, or the one set.
     std::filesystem::path m_folder;

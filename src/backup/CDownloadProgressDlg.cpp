@@ -679,10 +679,9 @@ void CDownloadProgressDlg::BringPlayerUnderWindow() {
     // already: the order is made just above the sheet, and the keyboard stays there. Either
     // is asked again only once the window with the keyboard or the stacking changed (a window
     // mapped or tied since may undo it), so that a window manager that cannot stack as asked
-    // is not asked at each change of its own. With this program or the
-    // player, the raise goes out even when the order holds by now: the window manager may
-    // still have a raise of this window as the sheet's before it, which would bring the sheet
-    // up over the player.
+    // is not asked at each change of its own. With this program or the player, the raise goes
+    // out even when the order holds by now: the window manager may still have a raise of this
+    // window as the sheet's before it, which would bring the sheet up over the player.
     const uint64_t other = OtherProgramsKeyboard(FollowingLink()->dw_BackupPlayerProcessId.load());
     m_bOrderWaits = other != 0;
     if (m_bOrderWaits) {

@@ -318,6 +318,39 @@ TEST_F(PlayerTest, TheTimeOfARecordingAcrossARestartOfTheStreamComesFromItsFrame
     }
 }
 
+// A followed download across a restart of the stream: the time counts on as the file grows,
+// and over again when the file is begun anew in its place.
+TEST_F(PlayerTest, AFollowedFileCountsItsTimeOnAsItGrows) {
+    const std::string whole =
+        Read(WriteRecordFileAt({600'000, 615'000, 630'000, 0, 15'000, 30'000}, false));
+    const std::string path = folder.path().string() + "/followed.dvr";
+    PlayerWindow player;
+    Write(path, whole.substr(0, whole.size() / 2));
+    ASSERT_TRUE(player.Follow(path));
+    ASSERT_GT(player.FrameCount(), 0);
+    ASSERT_LT(player.FrameCount(), 6);
+    Write(path, whole);
+    ASSERT_TRUE(player.Follow(path));
+    ASSERT_EQ(player.FrameCount(), 6);
+    const std::pair<int, const char*> positions[] = {
+        {0, "0:00 / 1:00"}, {2, "0:30 / 1:00"}, {3, "0:30 / 1:00"}, {5, "1:00 / 1:00"}};
+    for (const auto& [frame, position] : positions) {
+        player.ShowFrame(frame);
+        EXPECT_TRUE(player.InfoText().contains(position)) << player.InfoText().toStdString();
+    }
+    // Begun anew in place (shorter at first), with more frames 5 s apart.
+    const std::string anew =
+        Read(WriteRecordFileAt({0, 5'000, 10'000, 15'000, 20'000, 25'000, 30'000}, false));
+    Write(path, anew.substr(0, anew.size() / 3));
+    ASSERT_TRUE(player.Follow(path));
+    ASSERT_LT(player.FrameCount(), 6);
+    Write(path, anew);
+    ASSERT_TRUE(player.Follow(path));
+    ASSERT_EQ(player.FrameCount(), 7);
+    player.ShowFrame(3);
+    EXPECT_TRUE(player.InfoText().contains("0:15 / 0:30")) << player.InfoText().toStdString();
+}
+
 // The player holds no file in memory: a frame is read from the file when it is shown.
 TEST_F(PlayerTest, FramesAreReadFromTheFileWhenShown) {
     const std::string path = WriteRecordFile(6);

@@ -20,6 +20,7 @@ namespace ormidon {
 namespace {
 
 using xcb_internal::Atom;
+using xcb_internal::Atoms;
 using xcb_internal::Connection;
 using xcb_internal::IsWindowId;
 using xcb_internal::kNoAtom;
@@ -289,21 +290,19 @@ std::optional<KeyboardHolder> KeyboardHolderNow() {
 bool IsDesktopOrDock(uint64_t id) {
     xcb_connection_t* connection = Connection();
     if (connection == nullptr || !IsWindowId(id)) return false;
-    const std::vector<uint32_t> types =
-        Values(connection, static_cast<xcb_window_t>(id), Atom(connection, "_NET_WM_WINDOW_TYPE"),
-               XCB_ATOM_ATOM, 32);
-    if (types.empty()) return false;
-    const xcb_atom_t desktop = Atom(connection, "_NET_WM_WINDOW_TYPE_DESKTOP");
-    const xcb_atom_t dock = Atom(connection, "_NET_WM_WINDOW_TYPE_DOCK");
     // The types are listed by preference: the window manager takes the first it knows, and
     // every one knows the standard ones. A type of a vendor's own comes before them at most.
-    std::vector<xcb_atom_t> standard{desktop, dock};
-    for (const char* name :
-         {"_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_DIALOG", "_NET_WM_WINDOW_TYPE_UTILITY",
-          "_NET_WM_WINDOW_TYPE_TOOLBAR", "_NET_WM_WINDOW_TYPE_MENU", "_NET_WM_WINDOW_TYPE_SPLASH"})
-        standard.push_back(Atom(connection, name));
+    static constexpr const char* kNames[] = {
+        "_NET_WM_WINDOW_TYPE",         "_NET_WM_WINDOW_TYPE_DESKTOP", "_NET_WM_WINDOW_TYPE_DOCK",
+        "_NET_WM_WINDOW_TYPE_NORMAL",  "_NET_WM_WINDOW_TYPE_DIALOG",  "_NET_WM_WINDOW_TYPE_UTILITY",
+        "_NET_WM_WINDOW_TYPE_TOOLBAR", "_NET_WM_WINDOW_TYPE_MENU",    "_NET_WM_WINDOW_TYPE_SPLASH"};
+    const auto atoms = Atoms(connection, kNames);
+    const std::vector<uint32_t> types =
+        Values(connection, static_cast<xcb_window_t>(id), atoms[0], XCB_ATOM_ATOM, 32);
+    const xcb_atom_t desktop = atoms[1];
+    const xcb_atom_t dock = atoms[2];
     for (const uint32_t type : types) {
-        if (type == kNoAtom || std::find(standard.begin(), standard.end(), type) == standard.end())
+        if (type == kNoAtom || std::find(atoms.begin() + 1, atoms.end(), type) == atoms.end())
             continue;
         return type == desktop || type == dock;
     }

@@ -5,6 +5,8 @@
 #include <xcb/xcb.h>
 
 #include <QGuiApplication>
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -39,6 +41,24 @@ inline xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
         &error));
     std::free(error);
     return reply ? reply->atom : kNoAtom;
+}
+
+// The atoms named `names`, in their order, asked for together in one round trip; kNoAtom for
+// any the server does not answer.
+template <std::size_t N>
+std::array<xcb_atom_t, N> Atoms(xcb_connection_t* connection, const char* const (&names)[N]) {
+    std::array<xcb_intern_atom_cookie_t, N> cookies{};
+    for (std::size_t i = 0; i < N; ++i)
+        cookies[i] =
+            xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(names[i])), names[i]);
+    std::array<xcb_atom_t, N> atoms{};
+    for (std::size_t i = 0; i < N; ++i) {
+        xcb_generic_error_t* error = nullptr;
+        Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(connection, cookies[i], &error));
+        std::free(error);
+        atoms[i] = reply ? reply->atom : kNoAtom;
+    }
+    return atoms;
 }
 
 }  // namespace ormidon::xcb_internal
