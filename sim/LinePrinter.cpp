@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <system_error>
 
 namespace ormidon::sim {
 
@@ -40,7 +41,12 @@ LinePrinter::LinePrinter(int fd) : m_fd(fd), m_wake(eventfd(0, EFD_CLOEXEC | EFD
         }
         m_way = Way::kOwn;
     }
-    m_thread = std::thread([this] { Run(); });
+    try {
+        m_thread = std::thread([this] { Run(); });
+    } catch (const std::system_error&) {
+        // No thread to write: the recorder serves on and prints nothing.
+        m_gone = true;
+    }
 }
 
 LinePrinter::~LinePrinter() {
@@ -57,15 +63,16 @@ void LinePrinter::Print(std::string_view line) {
         // Lines left out before this one are told of in their place.
         const std::string note = m_dropped > 0 ? DroppedNote(m_dropped) : std::string();
         if (m_held + note.size() + line.size() + 1 > kHeldBytes) {
-            ++m_dropped;
-            return;
+            // With nothing else to write, the note of it goes out without waiting for a line.
+            wake = m_dropped++ == 0 && m_pending.empty();
+        } else {
+            wake = m_pending.empty();
+            m_pending += note;
+            m_pending.append(line);
+            m_pending += '\n';
+            m_held += note.size() + line.size() + 1;
+            m_dropped = 0;
         }
-        wake = m_pending.empty();
-        m_pending += note;
-        m_pending.append(line);
-        m_pending += '\n';
-        m_held += note.size() + line.size() + 1;
-        m_dropped = 0;
     }
     if (wake) {
         const uint64_t one = 1;

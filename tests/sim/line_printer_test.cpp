@@ -68,4 +68,27 @@ TEST(LinePrinter, AReaderThatStopsReadingHoldsUpNeitherThePrintsNorTheStop) {
     close(ends[1]);
 }
 
+// A line longer than the bound, with nothing else to write, is told of at once: the note
+// does not wait for the next line or the stop.
+TEST(LinePrinter, ALineLongerThanTheBoundIsToldOfAtOnce) {
+    int ends[2];
+    ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+    {
+        ormidon::sim::LinePrinter printer(ends[1]);
+        printer.Print(std::string(ormidon::sim::LinePrinter::kHeldBytes, 'x'));
+        std::string read;
+        char buffer[4096];
+        pollfd ready{ends[0], POLLIN, 0};
+        while (read.find('\n') == std::string::npos && poll(&ready, 1, 10000) == 1) {
+            const ssize_t n = ::read(ends[0], buffer, sizeof buffer);
+            if (n <= 0) break;
+            read.append(buffer, static_cast<std::size_t>(n));
+        }
+        EXPECT_EQ(read, "ormidon-sim: 1 lines not printed: nobody read them\n");
+        printer.Stop();
+    }
+    close(ends[0]);
+    close(ends[1]);
+}
+
 }  // namespace
