@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <initializer_list>
-#include <iterator>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -221,19 +220,17 @@ bool OverTheSheet(uint64_t other, uint64_t sheet) {
 }
 
 // The windows `ours` (bottom to top) that stand above another program's window `other` go
-// under it, each under the one above it, so that they keep their order whether or not the
-// window manager restacks by a sibling: a window manager that gives a new window no keyboard
-// may still show it on top, and raise a window whose ties change. True when anything was
-// asked.
+// under it, the lowest first, each just under `other`: each comes between the one before and
+// `other`, so they keep their order where the window manager restacks by the sibling, as the
+// request asks, and where it carries a window's transients along with it (restacking a window
+// against its own transient would move them apart). A window manager that gives a new window
+// no keyboard may still show it on top, and raise a window whose ties change. True when
+// anything was asked.
 bool KeepUnder(std::initializer_list<uint64_t> ours, uint64_t other) {
     bool asked = false;
-    uint64_t above = other;
-    for (auto window = std::rbegin(ours); window != std::rend(ours); ++window) {
-        if (*window == 0) continue;
-        if (ormidon::StackedInOrder({other, *window}))
-            asked = ormidon::LowerUnder(*window, above) || asked;
-        above = *window;
-    }
+    for (const uint64_t window : ours)
+        if (window != 0 && ormidon::StackedInOrder({other, window}))
+            asked = ormidon::LowerUnder(window, other) || asked;
     return asked;
 }
 
