@@ -9,27 +9,11 @@
 // own bound after the window has gone. A worker
 // that writes a disc is aborted; when the drive does not let go within its bound, the
 // window closes anyway and the disc layer's keeper joins the worker later.
-// The window takes the keyboard when it opens and, when the keyboard is with this program or
-// its player, when the download ends; never in between.
-// While a player follows the download, Cancel (and after the end, Exit and PLAY) stays in
-// reach above the player's window without taking the keyboard from it: under a window
-// manager the window is kept above the player's window only (from when the window manager
-// shows it until the window closes or the player's window goes), so a click on the player
-// brings the player's whole picture in front of the sheet, and one on the window brings both;
-// without one every report brings the window back over the player's. The end takes the
-// keyboard only from this program's windows and its player; from another program's it asks
-// for the user's attention instead.
-// Under a window manager one order holds whenever the player's window appears, before the
-// window opens, while the download runs or after its end: the sheet, the player's window
-// above it, this window above the player's, beside it unless the user moved this window.
-// The window learns of the player's window when the window manager shows it. When the window
-// closes over the player's window, the keyboard goes to the player; a player's window that
-// appears only after the window closed comes up over the sheet. Nothing of this is done over
-// another program's windows: while another program's window over the sheet has the keyboard,
-// the order waits until the user is back in this program or the player; one beneath the
-// sheet, which the sheet covers already, leaves the order to be made just above the sheet.
+// The order of the window, the sheet and the player's window for the user, and the keyboard
+// at the window's open and end, are PlayerWindowOrder's: every show, move, report and the
+// close go through it.
 #include <QDialog>
-#include <QPoint>
+#include <QPointer>
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -40,13 +24,11 @@
 
 #include "net/NetworkBackupDownload.h"
 #include "platform/Thread.h"
-#include "platform/window/StackingRequests.h"
-#include "platform/window/WindowManager.h"
 
 class CCDBurner;
+class PlayerWindowOrder;
 namespace ormidon {
 class PlayerLink;
-class WindowListWatch;
 }  // namespace ormidon
 class QLabel;
 class QProgressBar;
@@ -95,7 +77,7 @@ class CDownloadProgressDlg : public QDialog {
     // The operator cancelled before the download ended.
     bool Cancelled() const { return m_bCancelled; }
     // The user moved the window since the window manager placed it: it stays there.
-    bool MovedByUser() const { return m_bUserMoved; }
+    bool MovedByUser() const;
 
     struct WorkerState;
 
@@ -122,42 +104,11 @@ class CDownloadProgressDlg : public QDialog {
     // Closes the window: the keyboard goes to the player's window when that is beneath it.
     void done(int result) override;
 
-  protected:
-    void showEvent(QShowEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
-    void changeEvent(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
   private:
     // The worker's WM_DOWNLOADSTATUS report, a queued call on the window's thread;
     // `keptFile`: the download ended short and its file stays.
     Q_INVOKABLE void OnDownloadStatus(int status, unsigned percent, bool keptFile);
     void StopWorker();
-    // Moves the window beside the player's window, where the screen has room.
-    void PlaceBesidePlayer();
-    // Under a window manager, looks for the player's window now and whenever the window
-    // manager's view changes, until the window manager shows it as the player's own; after,
-    // keeps to it while it stays the player's.
-    void WatchForPlayerWindow();
-    void LookForPlayerWindow();
-    // The player's window was found: the window goes beside it (unless the user moved the
-    // window), is tied to it until the window closes, and stands above it over the sheet.
-    void OnPlayerWindowFound();
-    // Places the window beside the player's window again when their frames overlap, until
-    // the user moves the window.
-    void KeepBesidePlayer();
-    // Settled once the window manager shows the opened window where the program has it too,
-    // whether or not it ever gives it the keyboard.
-    void SettleOnceShown();
-    // The sheet, the player's window, this window, bottom to top; what is asked of the window
-    // manager for it takes the keyboard from nobody. While another program's window over the
-    // sheet has the keyboard, it waits until the user is back in this program or the player.
-    void BringPlayerUnderWindow();
-    // The player or its window went: nothing is asked about it any more.
-    void ForgetPlayerWindow();
-    void StopWatching();
-    // The keyboard is in one of this program's windows or the player's, or in none.
-    bool KeyboardInReach() const;
     // The worker: the transfer, then the disc when one is to be written. It holds its own
     // copies, since it may outlive the window (in a drive).
     static void DownloadFileThread(std::shared_ptr<WorkerState> state, const NetworkBackupJob& job,
@@ -167,34 +118,8 @@ class CDownloadProgressDlg : public QDialog {
     NetworkBackupJob m_job;
     CCDBurner* m_pDiscWriter = nullptr;
     bool m_bTellDevice;
-    // A player (whose windows open over this one) was known when the download started.
-    bool m_bAbovePlayer = false;
-    // A window manager keeps the windows' order: no report raises the window.
-    bool m_bWindowManager = false;
-    // The player's window, once the window manager shows it; 0 before, and once it went.
-    uint64_t m_playerWindow = 0;
-    // The player or its window went: its window is not looked for any more.
-    bool m_bPlayerGone = false;
-    // The order waits for the keyboard to come back from another program.
-    bool m_bOrderWaits = false;
-    // While it waits, what was asked of the window manager for the other program's window
-    // with the keyboard: the player's window and this window under it (it stands over the
-    // sheet) or just above the sheet (it stands beneath).
-    ormidon::StackingRequests m_orderAsked;
-    // Tells of changes to the window manager's view while the player's window is looked for.
-    ormidon::WindowListWatch* m_pWatch = nullptr;
-    bool m_bShown = false;
-    // Where the window stood (inside its frame) after its last placement (the program's or the
-    // window manager's), where the program last asked it to be, whether that move has not
-    // come yet, and whether the user moved the window since: a window the user moved stays
-    // where the user put it.
-    QPoint m_placedAt;
-    QPoint m_askedAt;
-    bool m_bPlacing = false;
-    bool m_bUserMoved = false;
-    // The window manager placed the opened window (it shows it, or gave it the keyboard).
-    bool m_bSettled = false;
-    ormidon::WindowTie m_tie;
+    // The order of the windows for the user; it may outlive the window, with the sheet.
+    QPointer<PlayerWindowOrder> m_pOrder;
     std::shared_ptr<WorkerState> m_state;
     bool m_bWorkerKept = false;
     bool m_bCancelled = false;

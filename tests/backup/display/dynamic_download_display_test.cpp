@@ -31,6 +31,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -100,6 +101,10 @@ class Display : public XDisplay {
     void Focus(uint32_t window) const {
         xcb_set_input_focus(m_connection, XCB_INPUT_FOCUS_NONE, window, XCB_CURRENT_TIME);
         xcb_flush(m_connection);
+    }
+    // A minimise of `window` by the user, as a task bar asks it (WM_CHANGE_STATE, iconic).
+    void MinimiseAsUser(uint32_t window) const {
+        ToWindowManager(window, "WM_CHANGE_STATE", {3});
     }
     // What a window of the player does as it opens where nobody manages the windows: it
     // comes to the top and takes the keyboard.
@@ -755,8 +760,8 @@ TEST_P(PlayerShowsAtAnyPointTest, WithAWindowManagerOneOrderWheneverThePlayerSho
     }
     // A player that shows only now does not take the keyboard from the sheet; it comes up
     // over the sheet. Metacity, which shows a window that does not take the keyboard under the
-    // one that has it, marks it as asking for attention as well (the sheet covered it), and the
-    // mark stays; openbox marks nothing.
+    // one that has it, marks it as asking for attention as well (the sheet covered it); the
+    // mark goes once it stands over the sheet with the user in the sheet.
     ASSERT_NO_FATAL_FAILURE(LetPlayerGo());
     ASSERT_TRUE(WaitFor([&] { return PlayerShown(player); }));
     EXPECT_TRUE(WaitFor([&] { return Display::Above(display.Stacking(), player, sheetWindow); }))
@@ -765,8 +770,8 @@ TEST_P(PlayerShowsAtAnyPointTest, WithAWindowManagerOneOrderWheneverThePlayerSho
     WaitForTheWindowManager();
     EXPECT_TRUE(Display::Above(display.Stacking(), player, sheetWindow));
     EXPECT_EQ(display.Active(), sheetWindow);
-    EXPECT_EQ(display.HasState(player, "_NET_WM_STATE_DEMANDS_ATTENTION"),
-              display.WindowManagerName() == "Metacity")
+    EXPECT_TRUE(
+        WaitFor([&] { return !display.HasState(player, "_NET_WM_STATE_DEMANDS_ATTENTION"); }))
         << display.WindowManagerName();
     ExpectNothingAbove({sheetWindow, player});
 }
@@ -1009,6 +1014,203 @@ TEST_F(DynamicDownloadOnDisplayTest, WithoutAWindowManagerTheReportsBringTheWind
     ASSERT_TRUE(WaitFor([&] { return window.LastStatus() == kBackupFinished; }));
     EXPECT_TRUE(WaitFor([&] { return display.Focus() == self; }));
 }
+
+// What the user does while a download window is open over a fresh Tamburo, with another
+// program's window as large as the screen beside them; after each, the order of the download
+// is made again: the sheet, Tamburo right above it, the download window right above Tamburo
+// with the keyboard, the other program's window beneath Tamburo, nothing kept above other
+// windows; Exit of the finished window gives the keyboard to Tamburo.
+enum class UserStep {
+    ClickTheSheet,                // a click on the sheet while the download runs
+    ClickTheSheetAtTheEnd,        // the same with the finished window open
+    AwayBackThroughTheSheet,      // to the other program and back through the sheet
+    AwayBackThroughTheWindow,     // ... through the download window
+    AwayBackThroughThePlayer,     // ... through Tamburo
+    PlayerShownBeforeWhileAway,   // Tamburo shows, the user goes away, the window opens
+    PlayerMinimised,              // Tamburo minimised during the download, the end, restored
+};
+
+class UserStepTest : public DynamicDownloadOnDisplayTest,
+                     public ::testing::WithParamInterface<UserStep> {
+  protected:
+    std::string Describe(uint32_t player, uint32_t self, uint32_t editor) const {
+        return display.WindowManagerName() + ": " + display.Describe() + "; the sheet " +
+               std::to_string(sheetWindow) + ", the player " + std::to_string(player) +
+               ", the window " + std::to_string(self) + ", the other " + std::to_string(editor);
+    }
+    // The order of the download, with the keyboard in the download window. Tamburo right above
+    // the sheet, unless the user came back through the download window or Tamburo, which
+    // brings the two up where the user is, over the other program's window, and leaves the
+    // sheet where it is.
+    bool InOrder(uint32_t player, uint32_t self, uint32_t editor, bool rightAboveTheSheet = true) const {
+        const auto order = display.Stacking();
+        return (rightAboveTheSheet ? RightAbove(order, player, sheetWindow)
+                                   : Display::Above(order, player, sheetWindow)) &&
+               RightAbove(order, self, player) &&
+               Display::Above(order, player, editor) && display.Active() == self &&
+               display.TransientFor(self) == player;
+    }
+    // The other program's window over the download's windows, with the keyboard. A download
+    // window that opened while the user was there is minimised until the user is back.
+    bool Away(uint32_t player, uint32_t self, uint32_t editor) const {
+        const auto order = display.Stacking();
+        return Display::Above(order, editor, player) &&
+               (Display::Above(order, editor, self) || !display.Viewable(self)) &&
+               Display::Above(order, editor, sheetWindow) && display.Active() == editor;
+    }
+    static bool RightAbove(const std::vector<uint32_t>& order, uint32_t upper, uint32_t lower) {
+        const auto low = std::find(order.begin(), order.end(), lower);
+        return low != order.end() && low + 1 != order.end() && *(low + 1) == upper;
+    }
+    // Waits for `holds`, and sees it still holds once the program took what the display told
+    // it and the window manager took what the program asked.
+    void ExpectSettled(const std::function<bool()>& holds, const std::string& what,
+                       const std::function<std::string()>& describe) {
+        EXPECT_TRUE(WaitFor(holds)) << what << ": " << describe();
+        ASSERT_TRUE(display.SyncWithProgram());
+        WaitForTheWindowManager();
+        EXPECT_TRUE(holds()) << what << " (settled): " << describe();
+    }
+    void GoAway(uint32_t editor) {
+        display.ActivateAsUser(editor);
+        ASSERT_TRUE(WaitFor(
+            [&] { return display.Active() == editor && QApplication::activeWindow() == nullptr; }));
+    }
+};
+
+TEST_P(UserStepTest, WithAWindowManagerTheOrderAnswersTheUser) {
+    const UserStep step = GetParam();
+    OtherProgram other;
+    uint32_t editor = 0;
+    ASSERT_NO_FATAL_FAILURE(ShowSheetBesideAnotherProgram(other, editor));
+    job.file = folder.path() / "CH01_0001.dvr";
+    const uint32_t player = StartPlayer();
+    ASSERT_NE(player, 0u);
+    display.ActivateAsUser(sheetWindow);
+    ASSERT_TRUE(WaitFor([&] { return display.Active() == sheetWindow; }));
+    if (step == UserStep::PlayerShownBeforeWhileAway) {
+        ASSERT_NO_FATAL_FAILURE(GoAway(editor));
+    }
+    const auto window = OpenDownload("CH01_0001.dvr");
+    const auto self = static_cast<uint32_t>(window->winId());
+    const auto describe = [&] { return Describe(player, self, editor); };
+    const auto inOrder = [&] { return InOrder(player, self, editor); };
+    const auto away = [&] { return Away(player, self, editor); };
+
+    if (step == UserStep::PlayerShownBeforeWhileAway) {
+        // Neither comes over the other program's window; the order is made once the user is
+        // back.
+        ASSERT_TRUE(WaitFor([&] { return display.Managed(self); }));
+        ASSERT_NO_FATAL_FAILURE(ExpectSettled(away, "away", describe));
+        // A window manager may give the keyboard to the download window, which keeps the sheet
+        // waiting, as the user switches to the sheet: the two come up where the user is.
+        display.ActivateAsUser(sheetWindow);
+        ASSERT_NO_FATAL_FAILURE(ExpectSettled(
+            [&] { return InOrder(player, self, editor, false); }, "back", describe));
+    } else {
+        ASSERT_NO_FATAL_FAILURE(ExpectSettled(inOrder, "opened", describe));
+    }
+    ASSERT_NO_FATAL_FAILURE(LetGo(256 * 1024, *window));
+
+    switch (step) {
+        case UserStep::ClickTheSheet:
+            display.ActivateAsUser(sheetWindow);
+            ASSERT_NO_FATAL_FAILURE(ExpectSettled(inOrder, "the sheet clicked", describe));
+            break;
+        case UserStep::ClickTheSheetAtTheEnd:
+            ASSERT_NO_FATAL_FAILURE(Finish(*window));
+            display.ActivateAsUser(sheetWindow);
+            ASSERT_NO_FATAL_FAILURE(ExpectSettled(inOrder, "the sheet clicked", describe));
+            break;
+        case UserStep::AwayBackThroughTheSheet:
+        case UserStep::AwayBackThroughTheWindow:
+        case UserStep::AwayBackThroughThePlayer: {
+            ASSERT_NO_FATAL_FAILURE(GoAway(editor));
+            ASSERT_NO_FATAL_FAILURE(ExpectSettled(away, "away", describe));
+            // The download ends while the user is elsewhere: the window asks for attention.
+            ASSERT_NO_FATAL_FAILURE(Finish(*window));
+            EXPECT_TRUE(
+                WaitFor([&] { return display.HasState(self, "_NET_WM_STATE_DEMANDS_ATTENTION"); }))
+                << describe();
+            const uint32_t back = step == UserStep::AwayBackThroughTheSheet    ? sheetWindow
+                                  : step == UserStep::AwayBackThroughTheWindow ? self
+                                                                               : player;
+            display.ActivateAsUser(back);
+            // Back through the player, the player keeps the keyboard.
+            const auto backInOrder = [&] {
+                if (back != player) return InOrder(player, self, editor, back == sheetWindow);
+                const auto order = display.Stacking();
+                return Display::Above(order, player, sheetWindow) &&
+                       RightAbove(order, self, player) && Display::Above(order, player, editor) &&
+                       display.Active() == player;
+            };
+            ASSERT_NO_FATAL_FAILURE(ExpectSettled(backInOrder, "back", describe));
+            if (back == player) {
+                display.ActivateAsUser(self);
+                ASSERT_TRUE(WaitFor([&] { return display.Active() == self; }));
+            }
+            break;
+        }
+        case UserStep::PlayerShownBeforeWhileAway:
+            break;
+        case UserStep::PlayerMinimised: {
+            display.MinimiseAsUser(player);
+            // The download window stays over the sheet, tied to it, with the keyboard.
+            const auto overTheSheet = [&] {
+                const auto order = display.Stacking();
+                return display.HasState(player, "_NET_WM_STATE_HIDDEN") &&
+                       !display.HasState(self, "_NET_WM_STATE_HIDDEN") && display.Viewable(self) &&
+                       display.TransientFor(self) == sheetWindow &&
+                       Display::Above(order, self, sheetWindow) && display.Active() == self;
+            };
+            ASSERT_NO_FATAL_FAILURE(ExpectSettled(overTheSheet, "minimised", describe));
+            // The end while the user is elsewhere asks for attention.
+            ASSERT_NO_FATAL_FAILURE(GoAway(editor));
+            ASSERT_NO_FATAL_FAILURE(Finish(*window));
+            EXPECT_TRUE(
+                WaitFor([&] { return display.HasState(self, "_NET_WM_STATE_DEMANDS_ATTENTION"); }))
+                << describe();
+            // Back in the sheet, then Tamburo shown again: the order is made again.
+            display.ActivateAsUser(sheetWindow);
+            ASSERT_NO_FATAL_FAILURE(ExpectSettled(overTheSheet, "back", describe));
+            display.ActivateAsUser(player);
+            ASSERT_TRUE(WaitFor([&] { return !display.HasState(player, "_NET_WM_STATE_HIDDEN"); }));
+            display.ActivateAsUser(self);
+            ASSERT_NO_FATAL_FAILURE(ExpectSettled(inOrder, "shown again", describe));
+            break;
+        }
+    }
+    ExpectNothingAbove({sheetWindow, self, player});
+    if (window->LastStatus() != kBackupFinished) {
+        ASSERT_NO_FATAL_FAILURE(Finish(*window));
+    }
+    ASSERT_TRUE(WaitFor([&] { return display.Active() == self; })) << describe();
+    // Exit over Tamburo: the keyboard goes to it, in front of the sheet.
+    ASSERT_NO_FATAL_FAILURE(Exit(*window));
+    EXPECT_TRUE(WaitFor([&] {
+        return display.Active() == player &&
+               Display::Above(display.Stacking(), player, sheetWindow);
+    })) << describe();
+    WaitForTheWindowManager();
+    EXPECT_EQ(display.Active(), player);
+}
+
+std::string UserStepName(const ::testing::TestParamInfo<UserStep>& point) {
+    static const char* const names[] = {
+        "ClickTheSheet",           "ClickTheSheetAtTheEnd",    "AwayBackThroughTheSheet",
+        "AwayBackThroughTheWindow", "AwayBackThroughThePlayer", "PlayerShownBeforeWhileAway",
+        "PlayerMinimised"};
+    return names[static_cast<int>(point.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Step, UserStepTest,
+                         ::testing::Values(UserStep::ClickTheSheet, UserStep::ClickTheSheetAtTheEnd,
+                                           UserStep::AwayBackThroughTheSheet,
+                                           UserStep::AwayBackThroughTheWindow,
+                                           UserStep::AwayBackThroughThePlayer,
+                                           UserStep::PlayerShownBeforeWhileAway,
+                                           UserStep::PlayerMinimised),
+                         UserStepName);
 
 }  // namespace
 }  // namespace ormidon::test

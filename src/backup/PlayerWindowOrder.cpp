@@ -1,0 +1,547 @@
+#include "backup/PlayerWindowOrder.h"
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QMargins>
+#include <QMetaObject>
+#include <QRect>
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
+#include <algorithm>
+#include <cstdlib>
+#include <initializer_list>
+#include <optional>
+#include <vector>
+
+#include "platform/PlayerLink.h"
+#include "platform/window/PlaceBeside.h"
+#include "platform/window/WindowListWatch.h"
+#include "platform/window/WindowStates.h"
+
+namespace {
+
+using State = PlayerWindowOrder::PlayerState;
+using Placement = PlayerWindowOrder::Placement;
+
+// True when another program's window `other`, which has the keyboard, stands where this
+// program's windows can come over it: above the sheet `sheet` (0: none shown), and not a
+// desktop or a dock, which the window manager keeps in a layer of their own. A window beneath
+// the sheet is covered by the sheet already: the player's window and the download window
+// over the sheet cover nothing that the user raised.
+bool OverTheSheet(uint64_t other, uint64_t sheet) {
+    return !ormidon::IsDesktopOrDock(other) &&
+           (sheet == 0 || ormidon::StackedInOrder({sheet, other}));
+}
+
+// The windows `ours` (bottom to top) that stand above another program's window `other` go
+// under it, the lowest first, each just under `other`: each comes between the one before and
+// `other`, so they keep their order where the window manager restacks by the sibling, as the
+// request asks, and where it carries a window's transients along with it (restacking a window
+// against its own transient would move them apart). True when anything was asked.
+bool KeepUnder(std::initializer_list<uint64_t> ours, uint64_t other) {
+    bool asked = false;
+    for (const uint64_t window : ours)
+        if (window != 0 && ormidon::StackedInOrder({other, window}))
+            asked = ormidon::LowerUnder(window, other) || asked;
+    return asked;
+}
+
+// True when `upper` stands right above `lower` in `stacking` (bottom to top), both listed.
+bool RightAbove(const std::vector<uint64_t>& stacking, uint64_t upper, uint64_t lower) {
+    const auto low = std::find(stacking.begin(), stacking.end(), lower);
+    return low != stacking.end() && low + 1 != stacking.end() && *(low + 1) == upper;
+}
+
+bool Close(QPoint a, QPoint b) {
+    // On a scaled screen the two views of one place may differ by a pixel's part.
+    return std::abs(a.x() - b.x()) <= 1 && std::abs(a.y() - b.y()) <= 1;
+}
+
+// The window's own place inside its frame as the window manager shows it now.
+std::optional<QPoint> ShownPlace(uint64_t window) {
+    const std::optional<ormidon::WindowFrame> shown = ormidon::FrameOfWindow(window);
+    if (!shown) return std::nullopt;
+    return shown->frame.marginsRemoved(shown->borders).topLeft();
+}
+
+}  // namespace
+
+PlayerWindowOrder::PlayerWindowOrder(QWidget* window, ormidon::PlayerLink* link)
+    : QObject(window), m_window(window), m_link(link) {
+    QWidget* parent = window->parentWidget();
+    m_sheet = parent != nullptr ? parent->window() : nullptr;
+    window->installEventFilter(this);
+}
+
+PlayerWindowOrder::~PlayerWindowOrder() { m_tie.Release(); }
+
+void PlayerWindowOrder::Start(bool player) {
+    // This order looks after the sheet's windows from now on.
+    if (m_sheet != nullptr)
+        for (auto* late : m_sheet->findChildren<PlayerWindowOrder*>(Qt::FindDirectChildrenOnly))
+            late->Finish();
+    m_bPlayer = player;
+    m_bWindowManager = ormidon::WindowManagerRuns();
+    if (!m_bPlayer || !m_bWindowManager) return;
+    m_player = m_link->h_BackupPlayerWnd.load();
+    m_pid = m_link->dw_BackupPlayerProcessId.load();
+    m_state = State::Looking;
+    m_pWatch = new ormidon::WindowListWatch(this);
+    connect(m_pWatch, &ormidon::WindowListWatch::Changed, this, [this] {
+        m_bMoved = true;
+        Update(Cause::WindowList);
+    });
+    // It opens beside the player's window when the window manager shows that by now.
+    Update(Cause::WindowList);
+}
+
+// The one rule. ---------------------------------------------------------------------------
+
+void PlayerWindowOrder::Update(Cause cause) {
+    const bool open = m_window != nullptr && m_window->isVisible();
+    if (cause == Cause::Opening && m_window != nullptr && !open && m_bPlayer && m_bWindowManager &&
+        OtherProgramsKeyboard() != 0) {
+        // The user went to another program while the player was awaited. A modal window asks
+        // for the keyboard as it is mapped, and a window manager brings up the sheet with it:
+        // it opens minimised instead, and comes up with the keyboard once the user is back.
+        m_window->setWindowState(m_window->windowState() | Qt::WindowMinimized);
+        m_bOpenedAway = true;
+        m_awayIn = OtherProgramsKeyboard();
+    }
+    // A show wrote Qt's own ties anew.
+    if (open && cause == Cause::Shown) m_bShownAgain = true;
+    if (open && cause == Cause::Shown && !m_bShown) {
+        m_bShown = true;
+        // Its window is on the screen once it is exposed: placed by then.
+        if (m_window->windowHandle() != nullptr) m_window->windowHandle()->installEventFilter(this);
+        // Opening takes the keyboard: without a window manager nothing gives it to a new
+        // window. Asked once the window is on the screen, after the display's own doing, and
+        // only while the keyboard is with this program or its player: on a busy computer the
+        // user may have gone to another program by then.
+        QMetaObject::invokeMethod(
+            this, [this] { TakeKeyboardIfInReach(false); }, Qt::QueuedConnection);
+    }
+    if (open) FollowPlacement();
+    if (m_bPlayer && m_bWindowManager && m_state != State::Gone) {
+        m_state = ReadPlayerState();
+        if (cause == Cause::Moved) {
+            // A move changes no stacking: the window goes beside the player's again only.
+            if (open && (m_state == State::InOrder || m_state == State::Waiting))
+                KeepBesidePlayer();
+        } else if (m_window == nullptr) {
+            ApplyLate(OtherProgramsKeyboard());
+        } else if (m_bShown) {
+            const uint64_t other = OtherProgramsKeyboard();
+            switch (m_state) {
+                case State::Looking:
+                    break;
+                case State::InOrder:
+                    ApplyInOrder(other);
+                    break;
+                case State::Waiting:
+                    ApplyWaiting(other);
+                    break;
+                case State::Minimised:
+                    ApplyMinimised(other);
+                    break;
+                case State::Gone:
+                    TieToSheet();
+                    break;
+            }
+        } else if (m_state == State::InOrder || m_state == State::Waiting) {
+            // Before the show: it opens beside the player's window; the show ties it.
+            KeepBesidePlayer();
+        }
+        if (m_state == State::Gone) {
+            if (m_window != nullptr) TieToSheet();
+            Finish();
+        }
+    } else if (m_bPlayer && !m_bWindowManager && open &&
+               (cause == Cause::Report || cause == Cause::End)) {
+        // Without a window manager the player's windows cover this one as they open: every
+        // report brings it back over them, leaving the keyboard where it is.
+        m_window->raise();
+    }
+    if (open && m_bShown && m_bOpenedAway && cause != Cause::Moved) BringBackWhenUserIsBack();
+    // The end is to be read and answered: the window comes to the front with the keyboard
+    // when the keyboard is with this program or its player; another program keeps it, and
+    // the window asks for the user's attention.
+    if (open && cause == Cause::End) TakeKeyboardIfInReach(true);
+}
+
+PlayerWindowOrder::PlayerState PlayerWindowOrder::ReadPlayerState() {
+    // A player that went follows nothing, and one that said HELLO anew is another download's.
+    if (!m_link->PlayerConnected() || m_link->dw_BackupPlayerProcessId.load() != m_pid ||
+        m_link->h_BackupPlayerWnd.load() != m_player)
+        return State::Gone;
+    const bool managed = ormidon::IsManagedWindowOf(m_player, m_pid);
+    if (!m_bFound) {
+        // The player says HELLO once its window is made; the window manager shows it later,
+        // and places it first: until it is shown, where it is does not hold. Its own map and
+        // moves tell of themselves once it is known to be the player's.
+        if (!managed) return State::Looking;
+        if (!m_bWatched && m_pWatch != nullptr) {
+            m_pWatch->Watch(m_player);
+            m_bWatched = true;
+        }
+        if (!ormidon::IsShownWindowOf(m_player, m_pid)) return State::Looking;
+        m_bFound = true;
+        m_bMoved = true;
+    }
+    // No longer listed: withdrawn while it is still there; gone once it was destroyed, since X
+    // may give its id to another program's window.
+    if (!managed) return ormidon::IsMinimisedOrWithdrawn(m_player) ? State::Minimised : State::Gone;
+    if (ormidon::IsMinimisedOrWithdrawn(m_player) || !ormidon::IsShownWindowOf(m_player, m_pid))
+        return State::Minimised;
+    const uint64_t other = OtherProgramsKeyboard();
+    // A window manager may bring up the sheet with the window that opened while the user was
+    // in the other program: the user is still there.
+    if (other != 0 && m_bOpenedAway && other == m_awayIn) return State::Waiting;
+    return other != 0 && OverTheSheet(other, SheetWindow()) ? State::Waiting : State::InOrder;
+}
+
+uint64_t PlayerWindowOrder::OtherProgramsKeyboard() const {
+    // The window of another program that has the keyboard; 0 when the keyboard is in one of
+    // this program's windows, the player's, or in none: what this program does with the
+    // windows then takes it from nobody else.
+    const std::optional<ormidon::KeyboardHolder> holder = ormidon::KeyboardHolderNow();
+    // Off X11 nothing tells: the window takes it as it always did.
+    if (!holder || holder->window == 0) return 0;
+    if (holder->pid > 0 && holder->pid == static_cast<int64_t>(::getpid())) return 0;
+    const int64_t player = m_link->dw_BackupPlayerProcessId.load();
+    if (player > 0 && holder->pid == player) return 0;
+    // A window of this program that does not name its process.
+    const QWindowList windows = QGuiApplication::topLevelWindows();
+    const bool ours = std::any_of(windows.begin(), windows.end(), [&](const QWindow* window) {
+        return window->handle() != nullptr && window->winId() == holder->window;
+    });
+    return ours ? 0 : holder->window;
+}
+
+uint64_t PlayerWindowOrder::SheetWindow() const {
+    return m_sheet != nullptr && m_sheet->isVisible() ? static_cast<uint64_t>(m_sheet->winId())
+                                                      : 0;
+}
+
+uint64_t PlayerWindowOrder::Self() const {
+    return m_window != nullptr ? static_cast<uint64_t>(m_window->winId()) : 0;
+}
+
+void PlayerWindowOrder::ApplyInOrder(uint64_t other) {
+    TieToPlayer();
+    KeepBesidePlayer();
+    const uint64_t self = Self();
+    const uint64_t sheet = SheetWindow();
+    const std::optional<ormidon::KeyboardHolder> holder = ormidon::KeyboardHolderNow();
+    const uint64_t keyboard = holder ? holder->window : 0;
+    // Where the user is decides where the order stands. In the download window or the player's:
+    // there, on top, the player's window right beneath the download window. Anywhere else (the
+    // sheet, the main window, none, or another program's window beneath the sheet): just above
+    // the sheet, and not over the main window unless the sheet stands over it.
+    const bool userInOrder = other == 0 && (keyboard == self || keyboard == m_player);
+    const std::vector<uint64_t> stacking = ormidon::StackingOrder();
+    const bool inOrder = RightAbove(stacking, self, m_player) &&
+                         (sheet == 0 || ormidon::StackedInOrder({sheet, m_player})) &&
+                         (userInOrder || sheet == 0 || RightAbove(stacking, m_player, sheet));
+    if (!inOrder && m_asked.MayAsk(keyboard)) {
+        if (userInOrder || sheet == 0) {
+            // The player's window to the front without the keyboard (a pager's request), then
+            // this window over it: a raise of this program's own window, which a window manager
+            // that ignores a pager's restacking takes too, and which brings up the player's
+            // window that it is tied to with it.
+            ormidon::RaiseWithoutActivating(m_player);
+            m_window->raise();
+        } else {
+            // Each just above the one beneath it, in order whether or not the window manager
+            // restacks by a sibling.
+            ormidon::RaiseWithoutActivating(m_player, sheet);
+            ormidon::RaiseWithoutActivating(self, m_player);
+        }
+        m_asked.Asked(keyboard);
+    } else if (inOrder) {
+        // Made: a change that undoes it later is asked about again, even where it comes back to
+        // a stacking asked about before.
+        m_asked.Forget();
+    }
+    if (other != 0) return;
+    // The user clicked or switched to a window of this program that the download window keeps
+    // waiting (the sheet, the main window): the keyboard goes to the download window, once for
+    // each such change.
+    if (keyboard != 0 && keyboard != self && keyboard != m_player) {
+        if (keyboard != m_keyboardTakenFrom && QGuiApplication::modalWindow() != nullptr &&
+            QGuiApplication::modalWindow() == m_window->windowHandle()) {
+            m_keyboardTakenFrom = keyboard;
+            m_window->activateWindow();
+        }
+    } else {
+        m_keyboardTakenFrom = 0;
+    }
+    // A window manager that showed the player's window without the keyboard under the one
+    // that had it may have marked it as asking for attention: it stands in its place now.
+    if (!m_bAttentionCleared && inOrder) {
+        m_bAttentionCleared = true;
+        ormidon::ClearDemandsAttention(m_player);
+    }
+}
+
+void PlayerWindowOrder::ApplyWaiting(uint64_t other) {
+    // Nothing comes over the other program's window, which has the keyboard: the order is
+    // made once the user is back. Asked again only once the window with the keyboard or the
+    // stacking changed, so that a window manager that cannot stack as asked is not asked at
+    // each change of its own. A window manager may show the player's window on top at first,
+    // and raise the download window as its tie changes.
+    TieToPlayer();
+    KeepBesidePlayer();
+    m_keyboardTakenFrom = 0;
+    // The sheet goes back under it too when it came up with the window opened meanwhile.
+    const uint64_t sheet = m_bOpenedAway && other == m_awayIn ? SheetWindow() : 0;
+    if (m_asked.MayAsk(other) && KeepUnder({sheet, m_player, Self()}, other)) m_asked.Asked(other);
+}
+
+void PlayerWindowOrder::ApplyMinimised(uint64_t other) {
+    // The download window does not go with the player's window: it is the sheet's again and
+    // stands over it, with the keyboard when this program has it, so that the sheet and the
+    // main window, which it keeps waiting, never wait for a window that nobody sees.
+    TieToSheet();
+    m_bAttentionCleared = false;
+    if (other != 0) return;
+    const uint64_t self = Self();
+    const std::optional<ormidon::KeyboardHolder> holder = ormidon::KeyboardHolderNow();
+    const uint64_t keyboard = holder ? holder->window : 0;
+    if (keyboard == self) {
+        m_keyboardTakenFrom = 0;
+        return;
+    }
+    if (keyboard == m_keyboardTakenFrom && !ormidon::IsMinimisedOrWithdrawn(self)) return;
+    m_keyboardTakenFrom = keyboard;
+    // A window manager that took the window away with the player's gives it back as it gives
+    // it the keyboard.
+    if (ormidon::IsMinimisedOrWithdrawn(self)) ormidon::GiveKeyboardTo(self);
+    m_window->raise();
+    m_window->activateWindow();
+}
+
+void PlayerWindowOrder::ApplyLate(uint64_t other) {
+    const uint64_t sheet = SheetWindow();
+    switch (m_state) {
+        case State::Looking:
+            return;
+        case State::Waiting:
+            if (m_asked.MayAsk(other) && KeepUnder({m_player}, other)) m_asked.Asked(other);
+            return;
+        case State::InOrder:
+            // Just above the sheet, without the keyboard: the user started the download to see
+            // it. A window of another program that has the keyboard beneath the sheet stays
+            // covered by the sheet only.
+            if (sheet != 0 && !ormidon::StackedInOrder({sheet, m_player})) {
+                if (m_asked.MayAsk(other)) {
+                    ormidon::RaiseWithoutActivating(m_player, sheet);
+                    m_asked.Asked(other);
+                }
+                return;
+            }
+            if (other == 0) ormidon::ClearDemandsAttention(m_player);
+            Finish();
+            return;
+        case State::Minimised:
+        case State::Gone:
+            Finish();
+            return;
+    }
+}
+
+void PlayerWindowOrder::BringBackWhenUserIsBack() {
+    if (OtherProgramsKeyboard() != 0) return;
+    m_bOpenedAway = false;
+    m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
+    // A window manager shows a minimised window as it gives it the keyboard.
+    if (ormidon::IsMinimisedOrWithdrawn(Self())) ormidon::GiveKeyboardTo(Self());
+    m_window->activateWindow();
+}
+
+void PlayerWindowOrder::TakeKeyboardIfInReach(bool attention) {
+    if (m_window == nullptr || !m_window->isVisible()) return;
+    if (OtherProgramsKeyboard() == 0) {
+        if (m_bOpenedAway) {
+            BringBackWhenUserIsBack();
+            return;
+        }
+        m_window->raise();
+        m_window->activateWindow();
+    } else if (attention) {
+        QApplication::alert(m_window);
+    }
+}
+
+void PlayerWindowOrder::TieToPlayer() {
+    // A show writes the window's ties as Qt has them: Qt's is the sheet's, the player's is
+    // written once for each show and whenever it was given back.
+    if ((m_tie.Tied() && !m_bShownAgain) || m_window == nullptr) return;
+    m_bShownAgain = false;
+    m_tie.Tie(m_window, m_player);
+}
+
+void PlayerWindowOrder::TieToSheet() { m_tie.Release(); }
+
+// The place beside the player's window. ---------------------------------------------------
+
+void PlayerWindowOrder::FollowPlacement() {
+    if (!m_bShown || m_window == nullptr || !m_window->isVisible()) return;
+    const QPoint at = m_window->geometry().topLeft();
+    switch (m_placement) {
+        case Placement::Unsettled:
+            // Until the window manager placed the opened window, its moves are its placement.
+            m_placedAt = at;
+            SettleOnceShown();
+            return;
+        case Placement::Placing: {
+            // Placed once the window manager shows the window where the program has it now:
+            // where it was asked to be, or where the window manager put it instead.
+            const std::optional<QPoint> shown = ShownPlace(Self());
+            if (shown && Close(*shown, at)) {
+                m_placement = Placement::Placed;
+                m_placedAt = at;
+            }
+            return;
+        }
+        case Placement::Placed:
+            // A move that the program did not ask for is the user's.
+            if (at != m_placedAt) m_placement = Placement::MovedByUser;
+            return;
+        case Placement::MovedByUser:
+            return;
+    }
+}
+
+void PlayerWindowOrder::SettleOnceShown() {
+    // A window manager places and frames a window before it shows it; the program's view of
+    // the window may still wait for some of its moves.
+    const uint64_t self = Self();
+    if (!ormidon::IsShownWindowOf(self, static_cast<int64_t>(::getpid()))) return;
+    const std::optional<QPoint> shown = ShownPlace(self);
+    if (!shown || !Close(*shown, m_window->geometry().topLeft())) return;
+    m_placement = Placement::Placed;
+    m_placedAt = m_window->geometry().topLeft();
+}
+
+void PlayerWindowOrder::KeepBesidePlayer() {
+    // The player's window may still be placed, or be moved or grown, after it was found: the
+    // window goes beside it again while the user has not moved it and the frames, as the
+    // window manager has them, overlap. They are read only after a move of either.
+    if (!m_bFound || !m_bMoved || m_window == nullptr) return;
+    if (m_placement == Placement::MovedByUser || m_placement == Placement::Placing) return;
+    m_bMoved = false;
+    if (!m_bShown) {
+        PlaceBesidePlayer();
+        return;
+    }
+    const std::optional<ormidon::WindowFrame> player = ormidon::FrameOfWindow(m_player);
+    const std::optional<ormidon::WindowFrame> self = ormidon::FrameOfWindow(Self());
+    if (player && self && player->frame.intersects(self->frame)) PlaceBesidePlayer();
+}
+
+void PlayerWindowOrder::PlaceBesidePlayer() {
+    const std::optional<ormidon::WindowFrame> player = ormidon::FrameOfWindow(m_player);
+    if (!player) return;
+    const QScreen* screen = QGuiApplication::screenAt(player->frame.center());
+    if (screen == nullptr) screen = m_window->screen();
+    if (screen == nullptr) return;
+    // Once shown, the window's own frame; before, the window manager frames it as it frames
+    // the player's.
+    const QRect frame = m_window->frameGeometry();
+    const QRect client = m_window->geometry();
+    const QMargins borders =
+        m_bShown && frame != client
+            ? QMargins(client.left() - frame.left(), client.top() - frame.top(),
+                       frame.right() - client.right(), frame.bottom() - client.bottom())
+            : player->borders;
+    const QPoint place = ormidon::PlaceBeside(m_window->size().grownBy(borders), player->frame,
+                                              screen->availableGeometry());
+    // Asked as the window's own place inside its frame: a window manager takes that alike
+    // before and after the window is on the screen.
+    const QPoint inside = place + QPoint(borders.left(), borders.top());
+    if (inside == client.topLeft()) return;
+    // The move that comes of it is the program's, not the user's: Qt tells of it at once, and
+    // the window manager answers later, where it was asked or where it puts the window instead.
+    if (m_bShown) m_placement = Placement::Placing;
+    m_bOwnMove = true;
+    m_window->setGeometry(QRect(inside, m_window->size()));
+    m_bOwnMove = false;
+}
+
+// Events of the download window. ----------------------------------------------------------
+
+bool PlayerWindowOrder::eventFilter(QObject* watched, QEvent* event) {
+    if (m_window == nullptr || !m_bShown) return QObject::eventFilter(watched, event);
+    if (watched == m_window && event->type() == QEvent::Move) {
+        // Qt's own report of the program's move, at once, is not the window manager's answer.
+        if (!m_bOwnMove && m_window->isVisible()) Update(Cause::Moved);
+    } else if ((watched == m_window && event->type() == QEvent::ActivationChange &&
+                m_window->isActiveWindow()) ||
+               (watched == m_window->windowHandle() && event->type() == QEvent::Expose)) {
+        // Placed once the window manager shows the opened window where the program has it
+        // too, or gave it the keyboard.
+        if (m_placement == Placement::Unsettled) {
+            if (event->type() == QEvent::ActivationChange) {
+                m_placement = Placement::Placed;
+                m_placedAt = m_window->geometry().topLeft();
+            } else {
+                SettleOnceShown();
+            }
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+// The close. ------------------------------------------------------------------------------
+
+void PlayerWindowOrder::Closing() {
+    m_bKeyboardToPlayer = false;
+    // The window the user sees beneath this one gets the keyboard that this one had: the
+    // player's window, when it stands there; otherwise the window manager hands it back.
+    if (!m_bWindowManager || !m_bFound || m_window == nullptr || !m_window->isVisible() ||
+        !m_link->PlayerConnected() || !ormidon::IsManagedWindowOf(m_player, m_pid))
+        return;
+    if (m_state != State::InOrder && m_state != State::Waiting) return;
+    const uint64_t self = Self();
+    const std::optional<ormidon::KeyboardHolder> holder = ormidon::KeyboardHolderNow();
+    m_bKeyboardToPlayer =
+        holder && holder->window == self && ormidon::WindowBeneath(self) == m_player;
+}
+
+void PlayerWindowOrder::Closed() {
+    // Still tied as it went: a window manager hands the keyboard back to the window it
+    // belongs to, the player's.
+    m_tie.Release();
+    if (m_bKeyboardToPlayer) ormidon::GiveKeyboardTo(m_player);
+    m_bKeyboardToPlayer = false;
+    m_window = nullptr;
+    m_keyboardTakenFrom = 0;
+    // A player's window that is still to show, or whose order waits for the user, is looked
+    // after with the sheet.
+    const bool late = m_pWatch != nullptr && m_sheet != nullptr && m_link->PlayerConnected() &&
+                      (m_state == State::Looking || m_state == State::Waiting);
+    if (!late) {
+        Finish();
+        return;
+    }
+    setParent(m_sheet);
+    m_asked.Forget();
+    Update(Cause::WindowList);
+}
+
+void PlayerWindowOrder::Finish() {
+    if (m_pWatch != nullptr) {
+        // It may be telling of a change right now.
+        disconnect(m_pWatch, nullptr, this, nullptr);
+        m_pWatch->deleteLater();
+        m_pWatch = nullptr;
+    }
+    m_state = State::Gone;
+    // Done with the sheet: nothing waits for it any more.
+    if (m_window == nullptr && parent() == m_sheet) deleteLater();
+}

@@ -1,0 +1,155 @@
+#pragma once
+// PlayerWindowOrder: the order of a network backup's windows for the user, on the window
+// thread. During a Dynamic Download under a window manager it is one order, whichever process
+// shows first and whatever the user does next: the settings sheet, the player's window just
+// above it, the download window just above the player's and beside it. Every change comes in
+// through Update: the window manager's list, stacking or active window, the player's link,
+// the download window's show, moves and status reports. Each works out from the states below
+// what is wanted and asks the window manager only for what differs, once for each change of
+// the window with the keyboard or of the stacking, and never over another program's window
+// that has the keyboard.
+//
+// The player's window:
+//
+//              shown                 another program's window over the sheet has the keyboard
+//   Looking ─────────▶ InOrder ◀─────────────────────────────────────────────────▶ Waiting
+//      │                 │  ▲     the user is back (the sheet, the window, the player)  │
+//      │      minimised  ▼  │ shown again                                                │
+//      │   or withdrawn  Minimised ◀─────────────────────────────────────────────────────┘
+//      │                 │
+//      └─────────────────┴─────── the player, its link or its window went ──────────▶ Gone
+//
+//   Looking    not shown yet: nothing is asked; the download window is the sheet's.
+//   InOrder    the download window is tied to the player's (kept above it, and above nothing
+//              else of another program's); the two stand just above the sheet; a click on the
+//              sheet or the main window gives the keyboard to the download window.
+//   Waiting    the player's window and the download window go under the other program's
+//              window; the order is made once the user is back.
+//   Minimised  the download window is the sheet's again and stands over it, with the keyboard
+//              when this program has it.
+//   Gone       the download window is the sheet's again; nothing more is asked.
+//
+// The download window's place beside the player's:
+//
+//   Unsettled ──shown by the window manager──▶ Placed ──the program's move──▶ Placing
+//                                               ▲  │                            │
+//                                               │  └──a move not asked for──▶ MovedByUser
+//                                               └──the window manager answered──┘
+//
+// Without a window manager every report brings the download window back over the player's
+// windows, which come over it as they open. With or without a player, the download window
+// takes the keyboard when it opens and, when the keyboard is with this program or its player,
+// at the end; from another program it asks for the user's attention instead.
+//
+// Once the download window closed, the order looks after a player's window that is still to
+// show, or whose order waits for the user, with the sheet: it comes up just above the sheet,
+// without the keyboard, once it shows and the user is in this program or the player.
+#include <QObject>
+#include <QPoint>
+#include <QPointer>
+#include <cstdint>
+
+#include "platform/window/StackingRequests.h"
+#include "platform/window/WindowManager.h"
+
+class QWidget;
+namespace ormidon {
+class PlayerLink;
+class WindowListWatch;
+}  // namespace ormidon
+
+class PlayerWindowOrder : public QObject {
+    Q_OBJECT
+  public:
+    enum class PlayerState { Looking, InOrder, Waiting, Minimised, Gone };
+    enum class Placement { Unsettled, Placed, Placing, MovedByUser };
+    // What changed.
+    enum class Cause {
+        WindowList,  // the window manager's list, stacking or active window, the player's window
+        Opening,     // the download window is about to be shown
+        Shown,       // the download window was shown (not at a show of a shown window)
+        Moved,       // the download window moved, or the window manager answered a move
+        Activated,   // the download window got or lost the keyboard, or was exposed
+        Report,      // a report of the download that is not its end
+        End,         // the end of the download, to be read and answered
+    };
+
+    // The order of `window`, a download window whose parent's window is the sheet; `link` is the
+    // link to the player of a Dynamic Download.
+    PlayerWindowOrder(QWidget* window, ormidon::PlayerLink* link);
+    ~PlayerWindowOrder() override;
+
+    // The download starts; `player`: a player follows it (it said HELLO). From now on the
+    // player's window is looked for; an order of an earlier download window that still looks
+    // after the sheet ends.
+    void Start(bool player);
+    // The one entry of every change.
+    void Update(Cause cause);
+    // The download window closes: call before it hides, and Closed once it is hidden. The
+    // keyboard that the window had goes to the player's window when that stands beneath it.
+    void Closing();
+    void Closed();
+
+    PlayerState State() const { return m_state; }
+    Placement PlacementState() const { return m_placement; }
+    bool MovedByUser() const { return m_placement == Placement::MovedByUser; }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    // The player's state as the display has it now.
+    PlayerState ReadPlayerState();
+    // The window of another program that has the keyboard, or 0 (see the .cpp).
+    uint64_t OtherProgramsKeyboard() const;
+    uint64_t SheetWindow() const;
+    uint64_t Self() const;
+    // What each state wants; `other`: the window of another program that has the keyboard.
+    void ApplyInOrder(uint64_t other);
+    void ApplyWaiting(uint64_t other);
+    void ApplyMinimised(uint64_t other);
+    void ApplyLate(uint64_t other);
+    // A window opened while the user was in another program comes up once the user is back.
+    void BringBackWhenUserIsBack();
+    // The download window's keyboard at its show and at the end.
+    void TakeKeyboardIfInReach(bool attention);
+    // Ties the download window to the player's window, or gives it back to the sheet.
+    void TieToPlayer();
+    void TieToSheet();
+    // The placement beside the player's window.
+    void FollowPlacement();
+    void SettleOnceShown();
+    void KeepBesidePlayer();
+    void PlaceBesidePlayer();
+    void Finish();
+
+    QPointer<QWidget> m_window;  // null once it closed
+    QPointer<QWidget> m_sheet;
+    ormidon::PlayerLink* m_link;
+    bool m_bPlayer = false;
+    bool m_bWindowManager = false;
+    PlayerState m_state = PlayerState::Gone;
+    uint64_t m_player = 0;  // the player's window, from its HELLO
+    int64_t m_pid = 0;
+    bool m_bFound = false;  // the window manager showed the player's window
+    ormidon::WindowListWatch* m_pWatch = nullptr;
+    bool m_bWatched = false;
+    ormidon::WindowTie m_tie;
+    // What was asked of the window manager, for which holder of the keyboard and stacking.
+    ormidon::StackingRequests m_asked;
+    // The window of this program that the keyboard was last taken from for the download window.
+    uint64_t m_keyboardTakenFrom = 0;
+    bool m_bAttentionCleared = false;
+    bool m_bShown = false;
+    bool m_bKeyboardToPlayer = false;
+    // A move of either window since the frames were last compared.
+    bool m_bMoved = true;
+    Placement m_placement = Placement::Unsettled;
+    QPoint m_placedAt;
+    // The program's own move is under way: Qt tells of it at once.
+    bool m_bOwnMove = false;
+    bool m_bShownAgain = false;
+    // Opened minimised while another program had the keyboard, not brought back yet.
+    bool m_bOpenedAway = false;
+    uint64_t m_awayIn = 0;  // the other program's window that had the keyboard then
+};
