@@ -312,6 +312,9 @@ void PlayerWindowOrder::ApplyMinimised(uint64_t other) {
     const uint64_t self = Self();
     const std::optional<ormidon::KeyboardHolder> holder = ormidon::KeyboardHolderNow();
     const uint64_t keyboard = holder ? holder->window : 0;
+    // With nobody, the keyboard may be on its way to another program's window as the user
+    // switches to it: it is taken only from a window of this program.
+    if (keyboard == 0) return;
     if (keyboard == self) {
         m_keyboardTakenFrom = 0;
         return;
@@ -355,6 +358,10 @@ void PlayerWindowOrder::ApplyLate(uint64_t other) {
 }
 
 void PlayerWindowOrder::BringBackWhenUserIsBack() {
+    // Back in a window of this program or the player's: with nobody, the keyboard may be on
+    // its way elsewhere.
+    const std::optional<ormidon::KeyboardHolder> holder = ormidon::KeyboardHolderNow();
+    if (holder && holder->window == 0) return;
     if (OtherProgramsKeyboard() != 0) return;
     m_bOpenedAway = false;
     m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);

@@ -876,6 +876,33 @@ TEST_F(DynamicDownloadOnDisplayTest, WithAWindowManagerTheTieEndsWhenThePlayersW
     Finish(*window);
 }
 
+TEST_F(DynamicDownloadOnDisplayTest, WithAWindowManagerTheReportsLeaveTheTieAsItIs) {
+    ASSERT_TRUE(ormidon::WindowManagerRuns()) << "the display has no window manager";
+    ASSERT_NO_FATAL_FAILURE(ShowSheet());
+    const uint32_t player = StartPlayer();
+    ASSERT_NE(player, 0u);
+    const auto window = OpenDownload("CH01_0001.dvr");
+    const auto self = static_cast<uint32_t>(window->winId());
+    ASSERT_TRUE(WaitFor([&] {
+        return display.TransientFor(self) == player &&
+               !display.HasState(self, "_NET_WM_STATE_MODAL");
+    }));
+    ASSERT_TRUE(display.SyncWithProgram());
+
+    // The window is tied at its show: the reports that show it again neither tie it anew nor
+    // ask again that it be not modal.
+    OtherProgram other;
+    ASSERT_TRUE(other.Connected());
+    other.WatchRoot();
+    for (int step = 0; step < 3; ++step) ASSERT_NO_FATAL_FAILURE(LetGo(256 * 1024, *window));
+    ASSERT_NO_FATAL_FAILURE(Finish(*window));
+    ASSERT_TRUE(display.SyncWithProgram());
+    WaitForTheWindowManager();
+    EXPECT_FALSE(other.SawRequest(self, display.Atom("_NET_WM_STATE"),
+                                  display.Atom("_NET_WM_STATE_MODAL")));
+    EXPECT_EQ(display.TransientFor(self), player);
+}
+
 TEST_F(DynamicDownloadOnDisplayTest, WithAWindowManagerOnlyThePlayersOwnWindowIsTied) {
     ASSERT_TRUE(ormidon::WindowManagerRuns()) << "the display has no window manager";
     ASSERT_NO_FATAL_FAILURE(ShowSheet());
