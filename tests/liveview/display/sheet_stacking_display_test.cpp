@@ -174,6 +174,13 @@ class SheetOnDisplayTest : public MainWindowTest {
         sheetPoint = *onSheet;
     }
 
+    // The sheet open over the main window's right part; the main window in front of it.
+    void OpenSheetBesideMainWindow() {
+        ASSERT_NO_FATAL_FAILURE(OpenSheet());
+        ASSERT_NO_FATAL_FAILURE(Overlap());
+        ASSERT_NO_FATAL_FAILURE(ClickMain());
+    }
+
     // The keyboard and the top of the stacking order are `upper`'s, above `lower`.
     bool InFront(uint32_t upper, uint32_t lower) {
         return WaitFor([&] { return display.Active() == upper && display.Above(upper, lower); });
@@ -293,11 +300,9 @@ TEST_F(SheetOnDisplayTest,
     ormidon::test::TempFolder downloads;
     app.CSettingINI.m_strNetworkFileDirectory = downloads.path().string() + "/";
     InModalLoop([&] {
-        ASSERT_NO_FATAL_FAILURE(OpenSheet());
-        ASSERT_NO_FATAL_FAILURE(Overlap());
+        ASSERT_NO_FATAL_FAILURE(OpenSheetBesideMainWindow());
         const uint32_t main = Id(window.get());
         const uint32_t sheetId = Id(sheet);
-        ASSERT_NO_FATAL_FAILURE(ClickMain());
         ASSERT_TRUE(Click(sheetPoint, sheet));
         ASSERT_TRUE(InFront(sheetId, main));
 
@@ -410,11 +415,9 @@ TEST_F(SheetOnDisplayTest, WithAWindowManagerExitGivesTheKeyboardToTheMainWindow
     OtherProgram other;
     ASSERT_TRUE(other.Connected());
     InModalLoop([&] {
-        ASSERT_NO_FATAL_FAILURE(OpenSheet());
-        ASSERT_NO_FATAL_FAILURE(Overlap());
+        ASSERT_NO_FATAL_FAILURE(OpenSheetBesideMainWindow());
         const uint32_t main = Id(window.get());
         const uint32_t sheetId = Id(sheet);
-        ASSERT_NO_FATAL_FAILURE(ClickMain());
         // The user had another program's window over the main window, then went to the sheet.
         const uint32_t editor = other.NewWindow("Another program");
         ASSERT_TRUE(WaitFor([&] { return display.Managed(editor); }));
