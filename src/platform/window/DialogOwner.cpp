@@ -4,15 +4,10 @@
 
 namespace ormidon {
 
-QWidget* ShownOwner(QWidget* opener) {
-    QWidget* owner = opener != nullptr ? opener->window() : nullptr;
-    return owner != nullptr && owner->isVisible() ? owner : nullptr;
-}
-
 void SetDialogOwner(QWidget* dialog, QWidget* opener) {
     if (dialog == nullptr || !dialog->isWindow()) return;
-    QWidget* owner = ShownOwner(opener);
-    if (owner == dialog) owner = nullptr;
+    QWidget* owner = opener != nullptr ? opener->window() : nullptr;
+    if (owner == dialog || (owner != nullptr && !owner->isVisible())) owner = nullptr;
     Qt::WindowFlags flags = dialog->windowFlags();
     // Only a window of the dialog kind names an owner: without one it is an ordinary window.
     if (owner == nullptr && dialog->windowType() == Qt::Dialog)

@@ -8,12 +8,9 @@ class QWidget;
 
 namespace ormidon {
 
-// The shown top-level window that holds `opener`; nullptr without `opener` or when that
-// window is hidden.
-QWidget* ShownOwner(QWidget* opener);
-
-// Before the top-level `dialog` shows: makes it a window of the shown window that holds
-// `opener`, kept above that window; without one, a window of its own that names no owner.
+// Before the top-level `dialog` shows: makes it a window of the shown top-level window that
+// holds `opener`, kept above that window; without one (no `opener`, or its window hidden), a
+// window of its own that names no owner.
 void SetDialogOwner(QWidget* dialog, QWidget* opener);
 
 }  // namespace ormidon

@@ -177,7 +177,10 @@ TEST_F(DialogOwnerOnDisplayTest, WithAWindowManagerTheLoginWindowsDialogsNameIt)
     // The second logs in.
     recorder.Server().AddFault(sim::Fault::Stall("/Login.cgi"));
     answers["address book"] = Reject;
-    answers["connect"] = [&recorder](QWidget* connect) {
+    bool leftOne = false;
+    answers["connect"] = [&](QWidget* connect) {
+        if (leftOne) return;
+        leftOne = true;
         Reject(connect);
         recorder.Server().EndStalls();
     };
