@@ -17,7 +17,8 @@ inline constexpr const char* kCreateMutexErrorText = "Create mutex error";
 ormidon::PlayerLink& BackupPlayerLink();
 
 // `file` is the path the player reads: the download's file under its final name, which the
-// download makes once it starts and keeps. `sender` names the page in the COPYDATA frames.
+// download makes once it starts and keeps. `sender` names the page's window in the COPYDATA
+// frames (its native id, or 0).
 // False when the Start must end without a download (the mutex could not be made); player
 // failures are shown and the download goes on without it.
 bool ChooseBackupPlayer(bool dynamicDownload, const std::string& file, uint32_t sender);

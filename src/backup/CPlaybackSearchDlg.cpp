@@ -87,6 +87,8 @@ void CPlaybackSearchDlg::OnInitDialog() {
     auto* cancel = MakeButton(this, kIdCancel, "Cancel", Scaled(QRect(225, 210, 85, 26)));
     m_btnOk->setAutoDefault(false);
     cancel->setAutoDefault(false);
+    // Enter in any box answers OK, as the dialog's default button.
+    m_btnOk->setDefault(true);
     connect(m_btnOk, &QPushButton::clicked, this, [this] { OnOK(); });
     connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
     connect(m_pSearchType, &QComboBox::currentIndexChanged, this, [this] { OnSearchTypeChange(); });

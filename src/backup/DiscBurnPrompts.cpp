@@ -1,11 +1,13 @@
 #include "backup/DiscBurnPrompts.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QStringList>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 
+#include "platform/window/DialogOwner.h"
 #include "platform/window/UiThread.h"
 
 namespace {
@@ -19,9 +21,15 @@ QString QtFilter(const std::string& filter) {
 }
 
 std::string AskNow(const std::string& suggested, const std::string& filter) {
-    return QFileDialog::getSaveFileName(nullptr, QString(), QString::fromStdString(suggested),
-                                        QtFilter(filter))
-        .toStdString();
+    QFileDialog dialog(nullptr, QString(), QString::fromStdString(suggested), QtFilter(filter));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    // The burn runs on a worker: the dialog belongs to the window the operator is in.
+    QWidget* opener = QApplication::activeWindow();
+    ormidon::SetDialogOwner(&dialog,
+                            opener != nullptr ? opener : QApplication::activeModalWidget());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().front().toStdString();
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <optional>
 
 #include "backup/BackupPlayerHandOff.h"
@@ -46,6 +47,13 @@ QString CancelledNote(const std::filesystem::path& file, bool fileMade) {
     if (*size == 0) return QString("Download cancelled: empty file kept: %1").arg(name);
     return QString("Download cancelled: incomplete file kept: %1 (%2 bytes)")
         .arg(name, QString::number(*size));
+}
+
+// The sender named in the player's notices: the native id of the window that holds `page`,
+// or 0 while it has none or one wider than the frame's 32-bit field.
+uint32_t SenderId(const QWidget* page) {
+    const WId id = page->window()->internalWinId();
+    return id <= std::numeric_limits<uint32_t>::max() ? static_cast<uint32_t>(id) : 0;
 }
 
 }  // namespace
@@ -342,8 +350,7 @@ void DownloadFilePage::OnButtonStart() {
     m_tmStartTime = m_pTimeCtrl->dateTime();
     m_byHddSlot = SlotOfRow(m_byHddBitmap, m_nHddIndex);
 
-    const uint32_t sender = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(this));
-    if (!ChooseBackupPlayer(m_bDynamicDownload, m_strFilePath, sender)) return;
+    if (!ChooseBackupPlayer(m_bDynamicDownload, m_strFilePath, SenderId(this))) return;
 
     m_strDownloadedFile = m_strFilePath;
     const int result = RunDownload(CDownloadProgressDlg::DeviceStopsBackupOnCancel());

@@ -18,6 +18,7 @@
 #include "liveview/WindowCommand.h"
 #include "net/ReLogin.h"
 #include "platform/MessageBox.h"
+#include "platform/window/DialogOwner.h"
 #include "settings/MySystemDialog.h"
 #include "widgets/CVtxButton.h"
 
@@ -237,6 +238,7 @@ void CQuorrelDlg::OnColor() {
     }
     m_colourValues = ReadColourReply(std::string_view(reply.data(), length));
     CColorAdjustDlg dialog;
+    ormidon::SetDialogOwner(&dialog, this);
     dialog.m_nBrightness = m_colourValues.brightness;
     dialog.m_nContrast = m_colourValues.contrast;
     dialog.m_nHue = m_colourValues.hue;

@@ -18,6 +18,7 @@
 #include "net/Rs485Sender.h"
 #include "platform/MessageBox.h"
 #include "platform/window/ControlId.h"
+#include "platform/window/DialogOwner.h"
 #include "platform/window/SkinnedWindow.h"
 #include "platform/window/UiThread.h"
 #include "sheet/PageToolkit.h"
@@ -202,8 +203,9 @@ void CQuorrelDlg::OnActionPreset() {
 }
 
 void CQuorrelDlg::OnPlaybackSearch() {
-    // Without a parent, as its own window; its result is not used.
+    // Kept above the main window; its result is not used.
     CPlaybackSearchDlg dialog;
+    ormidon::SetDialogOwner(&dialog, this);
     sheet::RunChildDialog(dialog);
 }
 

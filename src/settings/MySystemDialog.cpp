@@ -18,6 +18,7 @@
 #include "platform/MessageBox.h"
 #include "platform/MessageBoxOwner.h"
 #include "platform/window/ControlId.h"
+#include "platform/window/WindowManager.h"
 #include "platform/window/WindowMessageTarget.h"
 #include "sheet/PropertyPage.h"
 #include "sheet/SheetHost.h"
@@ -163,7 +164,14 @@ void MySystemDialog::keyPressEvent(QKeyEvent* event) {
     CTreePropSheet::keyPressEvent(event);
 }
 
-void MySystemDialog::OnClickOK() { CloseWindow(); }
+void MySystemDialog::OnClickOK() {
+    const bool hadKeyboard = isActiveWindow();
+    CloseWindow();
+    // The keyboard goes back to the main window, not to whatever window the window manager
+    // finds beneath the sheet (another program's that stood over the main window).
+    QWidget* main = Host() != nullptr ? Host()->HostWindow() : nullptr;
+    if (hadKeyboard && main != nullptr && main->isVisible()) ormidon::GiveKeyboardTo(main->winId());
+}
 
 void MySystemDialog::SetButtonsEnabled(bool enabled) {
     for (QPushButton* button : {m_btnExit, m_btnApply, m_btnReboot})

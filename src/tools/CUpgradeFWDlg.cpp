@@ -22,6 +22,7 @@
 #include "net/HalvoSendCommand.h"
 #include "platform/MessageBox.h"
 #include "platform/window/ControlId.h"
+#include "platform/window/DialogOwner.h"
 #include "platform/window/WindowMessageTarget.h"
 #include "widgets/CDlgGetPath.h"
 
@@ -196,6 +197,7 @@ void CUpgradeFWDlg::OnFindButton() {
         } else {
             QFileDialog dialog(nullptr, QString(), QString::fromStdString(start),
                                QStringLiteral("Kernel Firmware files (*.BIN)"));
+            ormidon::SetDialogOwner(&dialog, this);
             dialog.setFileMode(QFileDialog::ExistingFile);
             dialog.setDefaultSuffix(QStringLiteral("BIN"));
             // "*.BIN" matches the files of any letter case.

@@ -18,6 +18,7 @@
 #include "platform/Paths.h"
 #include "platform/window/BitmapFile.h"
 #include "platform/window/ControlId.h"
+#include "platform/window/DialogOwner.h"
 #include "platform/window/SkinnedWindow.h"
 #include "platform/window/WindowMessageTarget.h"
 #include "tools/CAddressBookDialog.h"
@@ -128,6 +129,8 @@ LoginDialog::LoginDialog(QWidget* parent)
     : SkinnedDialog(parent), m_hStopEvent(std::make_shared<ormidon::Event>()) {
     setFixedSize(kWidth, kHeight);
     setWindowTitle(QStringLiteral("Login"));
+    // The program's first window: it names no owner unless it is given a shown one.
+    ormidon::SetDialogOwner(this, parent);
     m_pWindowTarget = new ormidon::WindowMessageTarget(
         [this](uint32_t message, WParam wParam, LParam lParam) {
             OnWindowMessage(message, wParam, lParam);
@@ -439,6 +442,7 @@ void LoginDialog::OnPlayerButton() {
 
 void LoginDialog::OnAddressBookButton() {
     CAddressBookDialog book;
+    ormidon::SetDialogOwner(&book, this);
     if (book.DoModal() != CAddressBookDialog::kResultSelected) return;
     UpdateData(true);  // what was typed meanwhile stays
     m_strUserName = book.m_strUser;
@@ -485,6 +489,7 @@ void LoginDialog::OnUpgradeFirmwareButton() {
     }
     // Logs in and reads the device information; the worker reports its own failures.
     CConnectDialog connectDialog(nullptr, this);
+    ormidon::SetDialogOwner(&connectDialog, this);
     connectDialog.m_strConnectText = "Connect " + m_strServerAddress;
     if (connectDialog.DoModal() != 1) return;
 
@@ -504,7 +509,8 @@ void LoginDialog::OnUpgradeFirmwareButton() {
 }
 
 void LoginDialog::RunFirmwareUpgrade() {
-    // Without an owner; its result is not used.
+    // Its result is not used.
     CUpgradeFWDlg upgrade(nullptr);
+    ormidon::SetDialogOwner(&upgrade, this);
     upgrade.DoModal();
 }

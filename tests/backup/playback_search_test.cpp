@@ -95,6 +95,31 @@ TEST_F(PlaybackSearchTest, ATimeSearchOnAllDisksStaysOpen) {
     EXPECT_EQ(boxes.Ids(), (std::vector<uint32_t>{PS::kMsgSendFailed}));
 }
 
+TEST_F(PlaybackSearchTest, EnterInABoxAnswersOk) {
+    // Each box with the keyboard, Return or the keypad's Enter.
+    const struct {
+        int id;
+        Qt::Key key;
+    } cases[] = {{PS::kIdSearchType, Qt::Key_Return}, {PS::kIdHddList, Qt::Key_Enter},
+                 {PS::kIdChannel, Qt::Key_Return},    {PS::kIdEventType, Qt::Key_Return},
+                 {PS::kIdDate, Qt::Key_Return},       {PS::kIdTime, Qt::Key_Enter}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        Open();
+        QWidget* box = Get<QWidget>(c.id);
+        box->setFocus();
+        QTest::keyClick(box, c.key);
+        EXPECT_EQ(Sent().size(), 1u);
+        EXPECT_EQ(dialog->result(), QDialog::Accepted);
+        EXPECT_FALSE(dialog->isVisible());
+    }
+    // With OK disabled, Enter sends nothing either.
+    Open("P62K");
+    QTest::keyClick(Get(PS::kIdHddList), Qt::Key_Return);
+    EXPECT_TRUE(Sent().empty());
+    EXPECT_TRUE(boxes.Ids().empty());
+}
+
 TEST_F(PlaybackSearchTest, NothingIsSentWithoutAChoice) {
     // Typed text that names no item.
     Open();

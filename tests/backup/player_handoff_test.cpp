@@ -172,6 +172,10 @@ TEST_F(PlayerHandOffTest, ThePlayerFollowsTheDownloadByItsBufferSize) {
         const auto mutex = Of(frames, ormidon::kLinkCopyData);
         ASSERT_GE(mutex.size(), 1u);
         EXPECT_EQ(mutex[0].lParam, ormidon::COPYDATA_BACKUP_MUTEX);
+        // The sender is the sheet's window on the display, not a heap address.
+        const WId sheetId = page->window()->internalWinId();
+        ASSERT_NE(sheetId, WId(0));
+        EXPECT_EQ(mutex[0].wParam, sheetId);
         EXPECT_EQ(mutex[0].text, " " + BackupPlayerLink().MutexName() + " len=32");
         EXPECT_EQ(BackupPlayerLink().MutexName().rfind("NETWORKBK_", 0), 0u);
         ASSERT_EQ(Of(frames, ormidon::WM_DOWNLOADSTART).size(), 1u);
@@ -214,6 +218,7 @@ TEST_F(PlayerHandOffTest, ASecondDownloadReAddressesTheOpenPlayerAndAClosedOneIs
     const auto copies = Of(Frames(), ormidon::kLinkCopyData);
     ASSERT_GE(copies.size(), 2u);
     EXPECT_EQ(copies[1].lParam, ormidon::COPYDATA_BACKUP_PATH);
+    EXPECT_EQ(copies[1].wParam, page->window()->internalWinId());
     EXPECT_EQ(copies[1].text, " " + second + " len=1024");
     EXPECT_EQ(Of(Frames(), ormidon::WM_DOWNLOADSTART).size(), 2u);
 

@@ -45,6 +45,8 @@ unset DISPLAY WAYLAND_DISPLAY
 export XDG_CACHE_HOME=$run_dir/cache XDG_CONFIG_HOME=$run_dir/config
 export XDG_DATA_HOME=$run_dir/data XDG_STATE_HOME=$run_dir/state
 demo_display_start "$run_dir"
+# The window manager's log, which the tests may read for its warnings about their windows.
+export ORMIDON_WM_LOG=$run_dir/wm.log
 echo "== with openbox"
 run '*.WithAWindowManager*'
 

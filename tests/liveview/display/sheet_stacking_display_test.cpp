@@ -4,8 +4,8 @@
 // it, and the sheet opens from it. Wherever the two overlap, a click on the sheet or a switch
 // to it brings the sheet in front of the main window with the keyboard, before full screen,
 // in it and after it; the sheet's message boxes and its download window stay above the
-// sheet; and when a window over the sheet closes (a box, the download window, the Tamburo
-// that PLAY started) the keyboard goes back to the sheet.
+// sheet; when a window over the sheet closes (a box, the download window, the Tamburo
+// that PLAY started) the keyboard goes back to the sheet; and EXIT gives it to the main window.
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "../../support/EndProgram.h"
+#include "../../support/OtherProgram.h"
 #include "../../support/TempFolder.h"
 #include "../../support/XTestDisplay.h"
 #include "../MainWindowFixture.h"
@@ -173,6 +174,13 @@ class SheetOnDisplayTest : public MainWindowTest {
         sheetPoint = *onSheet;
     }
 
+    // The sheet open over the main window's right part; the main window in front of it.
+    void OpenSheetBesideMainWindow() {
+        ASSERT_NO_FATAL_FAILURE(OpenSheet());
+        ASSERT_NO_FATAL_FAILURE(Overlap());
+        ASSERT_NO_FATAL_FAILURE(ClickMain());
+    }
+
     // The keyboard and the top of the stacking order are `upper`'s, above `lower`.
     bool InFront(uint32_t upper, uint32_t lower) {
         return WaitFor([&] { return display.Active() == upper && display.Above(upper, lower); });
@@ -292,11 +300,9 @@ TEST_F(SheetOnDisplayTest,
     ormidon::test::TempFolder downloads;
     app.CSettingINI.m_strNetworkFileDirectory = downloads.path().string() + "/";
     InModalLoop([&] {
-        ASSERT_NO_FATAL_FAILURE(OpenSheet());
-        ASSERT_NO_FATAL_FAILURE(Overlap());
+        ASSERT_NO_FATAL_FAILURE(OpenSheetBesideMainWindow());
         const uint32_t main = Id(window.get());
         const uint32_t sheetId = Id(sheet);
-        ASSERT_NO_FATAL_FAILURE(ClickMain());
         ASSERT_TRUE(Click(sheetPoint, sheet));
         ASSERT_TRUE(InFront(sheetId, main));
 
@@ -402,6 +408,35 @@ TEST_F(SheetOnDisplayTest,
         ASSERT_TRUE(WaitFor([&] { return !display.Managed(tamburo); }));
         EXPECT_TRUE(InFront(sheetId, main));
         EXPECT_TRUE(WaitFor([&] { return sheet->isActiveWindow(); }));
+    });
+}
+
+TEST_F(SheetOnDisplayTest, WithAWindowManagerExitGivesTheKeyboardToTheMainWindow) {
+    OtherProgram other;
+    ASSERT_TRUE(other.Connected());
+    InModalLoop([&] {
+        ASSERT_NO_FATAL_FAILURE(OpenSheetBesideMainWindow());
+        const uint32_t main = Id(window.get());
+        const uint32_t sheetId = Id(sheet);
+        // The user had another program's window over the main window, then went to the sheet.
+        const uint32_t editor = other.NewWindow("Another program");
+        ASSERT_TRUE(WaitFor([&] { return display.Managed(editor); }));
+        display.ActivateAsUser(editor);
+        ASSERT_TRUE(InFront(editor, main));
+        ASSERT_TRUE(Click(sheetPoint, sheet));
+        ASSERT_TRUE(InFront(sheetId, editor));
+        ASSERT_TRUE(display.Above(editor, main));
+
+        auto* exit = ormidon::FindControl<QPushButton>(sheet, MySystemDialog::kIdExit);
+        ASSERT_NE(exit, nullptr);
+        ASSERT_TRUE(Click(exit->mapToGlobal(exit->rect().center()), sheet));
+        EXPECT_TRUE(WaitFor([&] { return !sheet->isVisible() && !display.Managed(sheetId); }));
+        EXPECT_TRUE(WaitFor([&] { return display.Active() == main; }));
+        EXPECT_TRUE(WaitFor([&] { return window->isActiveWindow(); }));
+        // It stays there once the window manager took every request.
+        EXPECT_TRUE(display.SyncWithWindowManager());
+        EXPECT_EQ(display.Active(), main);
+        other.Destroy(editor);
     });
 }
 
