@@ -56,6 +56,7 @@ bool HandOffWindow::Connect(const std::filesystem::path& link) {
     m_id = static_cast<uint64_t>(winId());
     m_fd = ormidon::ConnectPlayerLink(link, m_id);
     if (m_fd < 0) {
+        OnItsOwn();
         UpdateTexts();
         return false;
     }
@@ -91,6 +92,8 @@ void HandOffWindow::OnReadable() {
         CloseLink();
         // Nothing more will be announced: what the file holds is all there is to show.
         if (!m_ended) StopFollowing();
+        // Closed before any download: the program did not take this player on.
+        if (!m_downloadSeen) OnItsOwn();
     }
     UpdateTexts();
 }
@@ -104,6 +107,7 @@ void HandOffWindow::OnFrame(const ormidon::LinkFrame& frame) {
                 m_file = ormidon::TextOfPadded(frame.data, ormidon::kBackupPathBytes);
             break;
         case ormidon::WM_DOWNLOADSTART:
+            m_downloadSeen = true;
             m_bytes = 0;
             m_recordFile = false;
             m_pRefresh->stop();
@@ -151,6 +155,24 @@ void HandOffWindow::StopFollowing() {
 void HandOffWindow::Refresh() {
     if (m_file.empty()) return;
     m_recordFile = m_pPlayer->Follow(m_file);
+}
+
+void HandOffWindow::OnItsOwn() {
+    if (m_downloadSeen || m_hadKeyboard || m_pActivate != nullptr) return;
+    setAttribute(Qt::WA_ShowWithoutActivating, false);
+    m_pActivate = new ActivateWhenShown(this);
+    if (!isVisible()) {
+        m_placed = false;  // it opens centred, as a Tamburo on its own
+        return;
+    }
+    if (isMinimized()) return;
+    raise();
+    activateWindow();
+}
+
+void HandOffWindow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) m_hadKeyboard = true;
 }
 
 void HandOffWindow::keyPressEvent(QKeyEvent* event) {

@@ -45,6 +45,7 @@
 #include "backup/BackupPlayerHandOff.h"
 #include "backup/CDownloadProgressDlg.h"
 #include "backup/DiscLayer.h"
+#include "core/PlaybackProgram.h"
 #include "core/ServerAddress.h"
 #include "core/SessionCookie.h"
 #include "platform/Paths.h"
@@ -1008,6 +1009,91 @@ TEST_F(DynamicDownloadOnDisplayTest, WithoutAWindowManagerTheReportsBringTheWind
     allowed = UINT64_MAX;
     ASSERT_TRUE(WaitFor([&] { return window.LastStatus() == kBackupFinished; }));
     EXPECT_TRUE(WaitFor([&] { return display.Focus() == self; }));
+}
+
+// A Tamburo that no downloading program puts in order. -------------------------------------
+
+class PlayerOnItsOwnTest : public DynamicDownloadOnDisplayTest {
+  protected:
+    // Tamburo started for a Dynamic Download of `job.file` whose link cannot be made; its
+    // process id.
+    pid_t StartWithoutLink() {
+        pid_t pid = 0;
+        EXPECT_TRUE(StartPlaybackProgram(
+            {job.file.string(), "DYNAMICLOAD=1"},
+            {std::string(kPlayerLinkVariable) + "=" + (folder / "no-link").string()}, &pid));
+        return pid;
+    }
+    // Tamburo started as the Network Backup page starts it, stopped before its HELLO until the
+    // program stopped waiting for it, then let go; its process id.
+    pid_t StartWithLateHello() {
+        const std::filesystem::path hold = job.file.string() + ORMIDON_PLAYER_EARLY_HOLD_SUFFIX;
+        WriteFile(hold, "");
+        std::atomic<pid_t> pid{0};
+        std::atomic<bool> returned{false};
+        // The wait for the HELLO runs out on the test clock once Tamburo stopped and the
+        // program waits; a Tamburo that never stops gets the wait's bound all the same, so the
+        // test fails instead of hanging.
+        std::thread late([&] {
+            WaitUntil(
+                [&] {
+                    if (PlayerState() == 'T') pid = BackupPlayerLink().dw_BackupPlayerProcessId;
+                    return pid != 0 || returned;
+                },
+                kDisplayBoundMs);
+            if (!returned) {
+                clock.WaitForWaiters(1, kDisplayBoundMs);
+                clock.Advance(kPlayerHelloWaitMs);
+            }
+        });
+        EXPECT_TRUE(ChooseBackupPlayer(true, job.file.string(), 0));
+        returned = true;
+        late.join();
+        std::filesystem::remove(hold);
+        EXPECT_FALSE(boxes.Ids().empty());
+        if (!boxes.Ids().empty()) {
+            EXPECT_EQ(boxes.Ids().back(), kMsgPlayerNoWindow);
+        }
+        EXPECT_EQ(BackupPlayerLink().dw_BackupPlayerProcessId.load(), 0u);
+        if (pid != 0) {
+            EXPECT_EQ(::kill(pid, SIGCONT), 0);
+        }
+        return pid;
+    }
+};
+
+// A Tamburo whose link cannot be made, or whose HELLO came after the program stopped waiting
+// for it (the program drops its link before any download), comes up over the sheet with the
+// keyboard, as a Tamburo started on its own does, instead of waiting for a downloading program
+// to put it in order.
+TEST_F(PlayerOnItsOwnTest, WithAWindowManagerAPlayerNoProgramOrdersTakesTheKeyboard) {
+    ASSERT_TRUE(ormidon::WindowManagerRuns()) << "the display has no window manager";
+    ASSERT_NO_FATAL_FAILURE(ShowSheet());
+    const struct {
+        const char* name;
+        bool lateHello;
+    } cases[] = {{"no link", false}, {"HELLO too late", true}};
+    int index = 0;
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        display.ActivateAsUser(sheetWindow);
+        ASSERT_TRUE(WaitFor([&] { return display.Active() == sheetWindow; }));
+        job.file = folder.path() / ("alone-" + std::to_string(++index) + ".dvr");
+        const pid_t pid = test.lateHello ? StartWithLateHello() : StartWithoutLink();
+        ASSERT_GT(pid, 0);
+        uint32_t player = 0;
+        EXPECT_TRUE(WaitFor([&] {
+            player = display.Active();
+            return player != sheetWindow && ormidon::IsShownWindowOf(player, pid) &&
+                   display.Above(player, sheetWindow);
+        })) << display.WindowManagerName()
+            << ": " << display.Describe() << "; the sheet " << sheetWindow;
+        WaitForTheWindowManager();
+        EXPECT_EQ(display.Active(), player);
+        EXPECT_TRUE(display.Above(player, sheetWindow));
+        ExpectNothingAbove({sheetWindow, player});
+        EndProgram(pid, std::filesystem::path(ORMIDON_PLAYER_FOLDER) / "Tamburo");
+    }
 }
 
 }  // namespace
