@@ -6,6 +6,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <filesystem>
 #include <system_error>
 
@@ -103,11 +104,15 @@ void HandOffWindow::OnFrame(const ormidon::LinkFrame& frame) {
         case ormidon::kLinkCopyData:
             if (frame.lParam == ormidon::COPYDATA_BACKUP_MUTEX)
                 m_mutexName = ormidon::TextOfPadded(frame.data, ormidon::kBackupMutexBytes);
-            else if (frame.lParam == ormidon::COPYDATA_BACKUP_PATH)
+            else if (frame.lParam == ormidon::COPYDATA_BACKUP_PATH) {
                 m_file = ormidon::TextOfPadded(frame.data, ormidon::kBackupPathBytes);
+                // The user started a download to see it.
+                ShowAgain();
+            }
             break;
         case ormidon::WM_DOWNLOADSTART:
             m_downloadSeen = true;
+            ShowAgain();
             m_bytes = 0;
             m_recordFile = false;
             m_pRefresh->stop();
@@ -168,6 +173,31 @@ void HandOffWindow::OnItsOwn() {
     if (isMinimized()) return;
     raise();
     activateWindow();
+}
+
+void HandOffWindow::ShowAgain() {
+    if (!isMinimized()) return;
+    QWindow* window = windowHandle();
+    // A window manager may give the keyboard to a window that it shows again at the window's
+    // own request: the window takes none until it is on the screen again.
+    if (m_pActivate == nullptr && window != nullptr && !window->isExposed() && !m_keyboardRefused) {
+        window->setFlag(Qt::WindowDoesNotAcceptFocus, true);
+        window->installEventFilter(this);
+        m_keyboardRefused = true;
+    }
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+}
+
+bool HandOffWindow::eventFilter(QObject* watched, QEvent* event) {
+    auto* window = qobject_cast<QWindow*>(watched);
+    if (m_keyboardRefused && window != nullptr && window == windowHandle() &&
+        event->type() == QEvent::Expose && window->isExposed()) {
+        window->setFlag(Qt::WindowDoesNotAcceptFocus, false);
+        window->removeEventFilter(this);
+        m_keyboardRefused = false;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void HandOffWindow::changeEvent(QEvent* event) {

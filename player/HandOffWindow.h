@@ -13,7 +13,9 @@
 // name; Esc, Ctrl+W, Ctrl+Q and Close close the window. It opens raised and active, unless
 // the order of the windows is left to the window manager and the downloading program. A
 // window left so whose link cannot be made, or closes before any download began (the program
-// gave up on a late HELLO), takes the keyboard as a Tamburo started on its own does.
+// gave up on a late HELLO), takes the keyboard as a Tamburo started on its own does. A
+// minimised window that the program gives a new download is shown again, without the
+// keyboard: the program puts it in its order.
 #include <QString>
 #include <QWidget>
 #include <cstdint>
@@ -53,6 +55,7 @@ class HandOffWindow : public QWidget {
     PlayerWindow* Player() const { return m_pPlayer; }
 
   protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -73,6 +76,8 @@ class HandOffWindow : public QWidget {
     // followed a download or has had the keyboard (a click since is the user's), nor
     // one the user minimised.
     void OnItsOwn();
+    // A minimised window is shown again, with the keyboard left where it is.
+    void ShowAgain();
 
     std::string m_file;
     std::string m_mutexName;
@@ -97,5 +102,7 @@ class HandOffWindow : public QWidget {
     // A download began over the link.
     bool m_downloadSeen = false;
     bool m_hadKeyboard = false;
+    // Shown again from minimised: the window takes no keyboard until it is on the screen.
+    bool m_keyboardRefused = false;
     ActivateWhenShown* m_pActivate;
 };

@@ -1011,7 +1011,58 @@ TEST_F(DynamicDownloadOnDisplayTest, WithoutAWindowManagerTheReportsBringTheWind
     EXPECT_TRUE(WaitFor([&] { return display.Focus() == self; }));
 }
 
-// A Tamburo that no downloading program puts in order. -------------------------------------
+// A Tamburo that no downloading program puts in order, and a Tamburo that the user minimised
+// before the next download. ------------------------------------------------------------------
+
+// Waits until Tamburo's window `player` has taken every event that the display sent it before
+// now: it answers a window manager's ping (_NET_WM_PING), which comes after them, to the root.
+// Asked and watched over a connection of its own. False when no answer came within the bound.
+bool SyncWithPlayer(uint32_t player) {
+    const std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connection(
+        xcb_connect(nullptr, nullptr), &xcb_disconnect);
+    if (xcb_connection_has_error(connection.get()) != 0) return false;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection.get())).data->root;
+    const auto atom = [&](const char* name) {
+        XReply<xcb_intern_atom_reply_t> reply(
+            xcb_intern_atom_reply(connection.get(),
+                                  xcb_intern_atom(connection.get(), 0,
+                                                  static_cast<uint16_t>(std::strlen(name)), name),
+                                  nullptr),
+            &std::free);
+        return reply ? reply->atom : xcb_atom_t{0};
+    };
+    const xcb_atom_t protocols = atom("WM_PROTOCOLS");
+    const xcb_atom_t ping = atom("_NET_WM_PING");
+    // The answer goes to the root's watchers of its own changes.
+    const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_change_window_attributes(connection.get(), root, XCB_CW_EVENT_MASK, &mask);
+    static uint32_t pings = 0;
+    const uint32_t stamp = ++pings;
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = player;
+    message.type = protocols;
+    message.data.data32[0] = ping;
+    message.data.data32[1] = stamp;
+    message.data.data32[2] = player;
+    xcb_send_event(connection.get(), 0, player, XCB_EVENT_MASK_NO_EVENT,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(connection.get());
+    bool answered = false;
+    return WaitFor([&] {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(connection.get())) {
+            if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
+                const auto* answer = reinterpret_cast<xcb_client_message_event_t*>(event);
+                answered =
+                    answered || (answer->window == root && answer->type == protocols &&
+                                 answer->data.data32[0] == ping && answer->data.data32[1] == stamp);
+            }
+            std::free(event);
+        }
+        return answered;
+    });
+}
 
 class PlayerOnItsOwnTest : public DynamicDownloadOnDisplayTest {
   protected:
@@ -1060,6 +1111,20 @@ class PlayerOnItsOwnTest : public DynamicDownloadOnDisplayTest {
         }
         return pid;
     }
+    // The user minimises Tamburo's window, and Tamburo knows.
+    void Minimise(uint32_t player) {
+        display.MinimiseAsUser(player);
+        ASSERT_TRUE(WaitFor([&] { return display.Minimised(player) && !PlayerShown(player); }))
+            << display.WindowManagerName();
+        ASSERT_TRUE(SyncWithPlayer(player));
+    }
+    // Once Tamburo took the path of `file`: its title names it.
+    bool Addressed(uint32_t player, const std::filesystem::path& file) {
+        return WaitFor([&] {
+            return display.Text(player, "_NET_WM_NAME").find(file.filename().string()) !=
+                   std::string::npos;
+        });
+    }
 };
 
 // A Tamburo whose link cannot be made, or whose HELLO came after the program stopped waiting
@@ -1093,6 +1158,60 @@ TEST_F(PlayerOnItsOwnTest, WithAWindowManagerAPlayerNoProgramOrdersTakesTheKeybo
         EXPECT_TRUE(display.Above(player, sheetWindow));
         ExpectNothingAbove({sheetWindow, player});
         EndProgram(pid, std::filesystem::path(ORMIDON_PLAYER_FOLDER) / "Tamburo");
+    }
+}
+
+// A Tamburo that the user minimised is shown again for the next download, which the user
+// started to see it: at the new path when it was minimised before the Start, at the download's
+// START when it was minimised after the path came. It takes no keyboard: the download window
+// puts it in its order and keeps the keyboard.
+TEST_F(PlayerOnItsOwnTest, WithAWindowManagerAMinimisedPlayerIsShownForTheNextDownload) {
+    ASSERT_TRUE(ormidon::WindowManagerRuns()) << "the display has no window manager";
+    ASSERT_NO_FATAL_FAILURE(ShowSheet());
+    const uint32_t player = StartPlayer();
+    ASSERT_NE(player, 0u);
+    const struct {
+        const char* name;
+        bool beforeThePath;
+    } cases[] = {{"at the new path", true}, {"at the download's start", false}};
+    int index = 0;
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        display.ActivateAsUser(sheetWindow);
+        ASSERT_TRUE(WaitFor([&] { return display.Active() == sheetWindow; }));
+        if (test.beforeThePath) {
+            ASSERT_NO_FATAL_FAILURE(Minimise(player));
+        }
+        const std::string name = "again-" + std::to_string(++index) + ".dvr";
+        job.file = folder.path() / name;
+        ASSERT_TRUE(ChooseBackupPlayer(true, job.file.string(), 0));
+        ASSERT_EQ(BackupPlayerLink().h_BackupPlayerWnd.load(), player);
+        ASSERT_TRUE(Addressed(player, job.file));
+        if (test.beforeThePath) {
+            // Shown at once; the sheet keeps the keyboard.
+            EXPECT_TRUE(WaitFor([&] { return PlayerShown(player); }));
+            WaitForTheWindowManager();
+            EXPECT_EQ(display.Active(), sheetWindow);
+        } else {
+            ASSERT_NO_FATAL_FAILURE(Minimise(player));
+        }
+
+        const auto window = OpenDownload(name.c_str());
+        const auto self = static_cast<uint32_t>(window->winId());
+        EXPECT_TRUE(WaitFor([&] {
+            const auto order = display.Stacking();
+            return PlayerShown(player) && Display::Above(order, player, sheetWindow) &&
+                   Display::Above(order, self, player) && display.Active() == self;
+        })) << display.WindowManagerName()
+            << ": " << display.Describe() << "; the sheet " << sheetWindow << ", the player "
+            << player << ", the window " << self;
+        WaitForTheWindowManager();
+        EXPECT_FALSE(display.Minimised(player));
+        EXPECT_EQ(display.Active(), self);
+        ExpectNothingAbove({sheetWindow, self, player});
+        ASSERT_NO_FATAL_FAILURE(Finish(*window));
+        ASSERT_TRUE(WaitFor([&] { return display.Active() == self; }));
+        ASSERT_NO_FATAL_FAILURE(Exit(*window));
     }
 }
 
