@@ -6,6 +6,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <filesystem>
 #include <system_error>
 
@@ -56,6 +57,7 @@ bool HandOffWindow::Connect(const std::filesystem::path& link) {
     m_id = static_cast<uint64_t>(winId());
     m_fd = ormidon::ConnectPlayerLink(link, m_id);
     if (m_fd < 0) {
+        OnItsOwn();
         UpdateTexts();
         return false;
     }
@@ -91,6 +93,8 @@ void HandOffWindow::OnReadable() {
         CloseLink();
         // Nothing more will be announced: what the file holds is all there is to show.
         if (!m_ended) StopFollowing();
+        // Closed before any download: the program did not take this player on.
+        if (!m_downloadSeen) OnItsOwn();
     }
     UpdateTexts();
 }
@@ -100,10 +104,15 @@ void HandOffWindow::OnFrame(const ormidon::LinkFrame& frame) {
         case ormidon::kLinkCopyData:
             if (frame.lParam == ormidon::COPYDATA_BACKUP_MUTEX)
                 m_mutexName = ormidon::TextOfPadded(frame.data, ormidon::kBackupMutexBytes);
-            else if (frame.lParam == ormidon::COPYDATA_BACKUP_PATH)
+            else if (frame.lParam == ormidon::COPYDATA_BACKUP_PATH) {
                 m_file = ormidon::TextOfPadded(frame.data, ormidon::kBackupPathBytes);
+                // The user started a download to see it.
+                ShowAgain();
+            }
             break;
         case ormidon::WM_DOWNLOADSTART:
+            m_downloadSeen = true;
+            ShowAgain();
             m_bytes = 0;
             m_recordFile = false;
             m_pRefresh->stop();
@@ -151,6 +160,49 @@ void HandOffWindow::StopFollowing() {
 void HandOffWindow::Refresh() {
     if (m_file.empty()) return;
     m_recordFile = m_pPlayer->Follow(m_file);
+}
+
+void HandOffWindow::OnItsOwn() {
+    if (m_downloadSeen || m_hadKeyboard || m_pActivate != nullptr) return;
+    setAttribute(Qt::WA_ShowWithoutActivating, false);
+    m_pActivate = new ActivateWhenShown(this);
+    if (!isVisible()) {
+        m_placed = false;  // it opens centred, as a Tamburo on its own
+        return;
+    }
+    if (isMinimized()) return;
+    raise();
+    activateWindow();
+}
+
+void HandOffWindow::ShowAgain() {
+    if (!isMinimized()) return;
+    QWindow* window = windowHandle();
+    // A window manager may give the keyboard to a window that it shows again at the window's
+    // own request: the window takes none until it is on the screen again.
+    if (m_pActivate == nullptr && window != nullptr && !window->isExposed() && !m_keyboardRefused) {
+        window->setFlag(Qt::WindowDoesNotAcceptFocus, true);
+        window->installEventFilter(this);
+        m_keyboardRefused = true;
+    }
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+}
+
+bool HandOffWindow::eventFilter(QObject* watched, QEvent* event) {
+    auto* window = qobject_cast<QWindow*>(watched);
+    if (m_keyboardRefused && window != nullptr && window == windowHandle() &&
+        event->type() == QEvent::Expose && window->isExposed()) {
+        window->setFlag(Qt::WindowDoesNotAcceptFocus, false);
+        window->removeEventFilter(this);
+        m_keyboardRefused = false;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void HandOffWindow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) m_hadKeyboard = true;
 }
 
 void HandOffWindow::keyPressEvent(QKeyEvent* event) {

@@ -11,7 +11,11 @@
 // download that is not a record file is said to be so at its end; the link is still served,
 // so a download never waits for a player that cannot show it. The title follows the file's
 // name; Esc, Ctrl+W, Ctrl+Q and Close close the window. It opens raised and active, unless
-// the order of the windows is left to the window manager and the downloading program.
+// the order of the windows is left to the window manager and the downloading program. A
+// window left so whose link cannot be made, or closes before any download began (the program
+// gave up on a late HELLO), takes the keyboard as a Tamburo started on its own does. A
+// minimised window that the program gives a new download is shown again, without the
+// keyboard: the program puts it in its order.
 #include <QString>
 #include <QWidget>
 #include <cstdint>
@@ -33,7 +37,7 @@ class HandOffWindow : public QWidget {
     ~HandOffWindow() override;
 
     // Connects to the link and says HELLO with this window's id, which it makes when the
-    // window has none yet; false when there is no link.
+    // window has none yet; false when there is no link (the window is then on its own).
     bool Connect(const std::filesystem::path& link);
     // Under a window manager, before the show: the window opens where the window manager
     // places it and does not take the keyboard by itself; the downloading program puts it in
@@ -51,6 +55,8 @@ class HandOffWindow : public QWidget {
     PlayerWindow* Player() const { return m_pPlayer; }
 
   protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
@@ -65,6 +71,13 @@ class HandOffWindow : public QWidget {
     void Refresh();
     // The download ended (or is no longer announced): the file is read a last time.
     void End(bool complete, uint64_t failure);
+    // No downloading program orders this window: it takes the keyboard as a Tamburo started
+    // on its own, when it is shown or at once when it is shown already. Not a window that
+    // followed a download or has had the keyboard (a click since is the user's), nor
+    // one the user minimised.
+    void OnItsOwn();
+    // A minimised window is shown again, with the keyboard left where it is.
+    void ShowAgain();
 
     std::string m_file;
     std::string m_mutexName;
@@ -86,5 +99,10 @@ class HandOffWindow : public QWidget {
     QTimer* m_pRefresh;
     bool m_recordFile = false;
     bool m_placed = false;
+    // A download began over the link.
+    bool m_downloadSeen = false;
+    bool m_hadKeyboard = false;
+    // Shown again from minimised: the window takes no keyboard until it is on the screen.
+    bool m_keyboardRefused = false;
     ActivateWhenShown* m_pActivate;
 };

@@ -22,10 +22,11 @@ namespace {
 
 // The display tests' build only: a file named as the download with this suffix asks the
 // player to stop between its HELLO and its show, so that a test lets it go (SIGCONT) at the
-// point of the download it chooses.
-bool HoldAsked(const std::string& file) {
+// point of the download it chooses; with ORMIDON_PLAYER_EARLY_HOLD_SUFFIX, before its HELLO,
+// so that the HELLO comes too late.
+bool HoldAsked(const std::string& file, const char* suffix) {
     std::error_code error;
-    return !file.empty() && std::filesystem::exists(file + ORMIDON_PLAYER_HOLD_SUFFIX, error);
+    return !file.empty() && std::filesystem::exists(file + suffix, error);
 }
 
 }  // namespace
@@ -42,10 +43,15 @@ int main(int argc, char** argv) {
         // The downloading program keeps its windows and this one in one order whichever
         // shows first; without a window manager nothing else gives this one the keyboard.
         if (ormidon::WindowManagerRuns()) handOff.LeaveOrderToWindowManager();
-        // HELLO goes as soon as the window is made, not once it is on the screen.
+#ifdef ORMIDON_PLAYER_HOLD_SUFFIX
+        if (HoldAsked(arguments.file.value_or(""), ORMIDON_PLAYER_EARLY_HOLD_SUFFIX))
+            std::raise(SIGSTOP);
+#endif
+        // HELLO goes as soon as the window is made, not once it is on the screen. Without
+        // the link, or refused by the program, the window is on its own.
         handOff.Connect(link);
 #ifdef ORMIDON_PLAYER_HOLD_SUFFIX
-        if (HoldAsked(arguments.file.value_or(""))) std::raise(SIGSTOP);
+        if (HoldAsked(arguments.file.value_or(""), ORMIDON_PLAYER_HOLD_SUFFIX)) std::raise(SIGSTOP);
 #endif
         handOff.show();
         return application.exec();

@@ -207,7 +207,8 @@ int RunNetworkBackup(const NetworkBackupJob& job, std::stop_token stop,
         stream.Feed(buffer.data(), static_cast<std::size_t>(got));
         if (!pieces.empty()) {
             // A stop while the player holds the file still writes: the player reads only
-            // what it was told is there, and it is told nothing more after a stop.
+            // what it was told is there, and is told of these bytes once they are written,
+            // as on every other cancel.
             const bool locked = listener.LockFile(stop);
             const bool written = WritePieces(file.Get(), pieces);
             if (locked) listener.UnlockFile();
@@ -217,6 +218,7 @@ int RunNetworkBackup(const NetworkBackupJob& job, std::stop_token stop,
                 return end(kBackupFileFailed);
             }
             if (!locked) {
+                listener.OnData(stream.DataBytes());
                 leftSending();
                 return end(kBackupCancelled);
             }

@@ -55,7 +55,8 @@ class NetworkBackupListener {
     virtual void OnData(uint64_t /*totalBytes*/) {}
     // The file is appended to only between these two, so a player that reads the growing
     // file under the same lock never sees half a write. False (a stop request while
-    // waiting) ends the download as cancelled.
+    // waiting) ends the download as cancelled, once what came is written and reported
+    // (OnData).
     virtual bool LockFile(const std::stop_token& /*stop*/) { return true; }
     virtual void UnlockFile() {}
     // The run ends while the device may still be sending: the request went out and the

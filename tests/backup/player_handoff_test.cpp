@@ -3,7 +3,8 @@
 // buffer size with the file checked under the lock, END; a second download re-addressing
 // the same player, a player closed between downloads, a player that stops the notices,
 // never says HELLO, cannot be started, acknowledges with a foreign id or keeps the lock
-// (and is then dropped, so PLAY stays offered).
+// (and is then dropped, so PLAY stays offered, or, when the operator cancels meanwhile,
+// hears of every byte written before the end).
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -338,6 +339,56 @@ TEST_F(PlayerHandOffTest, APlayerKeepingTheLockIsDroppedFromTheDownload) {
     EXPECT_EQ(BackupPlayerLink().f_BackupPlayerAck.load(), 1u);
     EXPECT_TRUE(playShown);
     EXPECT_EQ(std::filesystem::file_size(files / "CH01_0001.dvr"), 1024u * 1024);
+}
+
+TEST_F(PlayerHandOffTest, ACancelWhileThePlayerHoldsTheLockTellsItTheBytesWritten) {
+    Conf("ack_kb=1\nhold_lock=1\n");
+    // The reply goes on once the player holds the lock, and stops after one more write: the
+    // download has bytes to write and waits for the lock (its bound on the test clock, which
+    // stands still) until the operator cancels.
+    struct Reply {
+        std::atomic<uint64_t> resumedAt{UINT64_MAX};
+        std::atomic<bool> writtenAfterHold{false};
+        std::atomic<bool> release{false};
+    };
+    auto reply = std::make_shared<Reply>();
+    device.Backup().SetScript({.beforeWrite = [this, reply](uint64_t sent) {
+        if (sent == 0) WaitUntil([&] { return BackupPlayerLink().f_BackupPlayerAck.load() != 0; });
+        if (sent >= 256 * 1024 && reply->resumedAt.load() == UINT64_MAX) {
+            WaitUntil([&] {
+                return ReadFile(programFolder / "standin.log").find("HOLDING") != std::string::npos;
+            });
+            reply->resumedAt = sent;
+        } else if (sent > reply->resumedAt.load()) {
+            reply->writtenAfterHold = true;
+            WaitUntil([&] { return reply->release.load(); });
+        }
+    }});
+    DownloadFilePage::SetDownloadRunner([&](CDownloadProgressDlg& window) {
+        // Asleep in a wait of the clock once the reply stopped: the lock's.
+        EXPECT_TRUE(ormidon::testing::ProcessEventsUntil(
+            [&] { return reply->writtenAfterHold.load() && clock.WaitForPollingWaits(1, 0); },
+            20000));
+        window.OnCancel();
+        return CDownloadProgressDlg::kResultClosed;
+    });
+    Open();
+    PressStart();
+    reply->release = true;
+    Flush("marker-cancel");
+
+    // Every byte in the file is told of, what the cancelled write added too, before the end,
+    // which says the download ended early.
+    const auto frames = Frames();
+    uint64_t announced = 0;
+    for (const LoggedFrame& f : Of(frames, ormidon::WM_DOWNLOADDATA)) announced += f.lParam;
+    EXPECT_EQ(announced, std::filesystem::file_size(files / "CH01_0001.dvr"));
+    ASSERT_GE(frames.size(), 3u);
+    const LoggedFrame& end = frames[frames.size() - 2];  // the marker comes last
+    EXPECT_EQ(end.message, ormidon::WM_DOWNLOADEND);
+    EXPECT_EQ(end.wParam, 1u);
+    EXPECT_EQ(frames[frames.size() - 3].message, ormidon::WM_DOWNLOADDATA);
+    EXPECT_TRUE(Of(frames, ormidon::WM_DOWNLOADSTOP).empty());
 }
 
 }  // namespace

@@ -176,9 +176,11 @@ class RecordingListener : public NetworkBackupListener {
         commands.push_back(command);
     }
     void OnDeviceLeftSending() override { leftSending = true; }
+    void OnData(uint64_t totalBytes) override { dataBytes = totalBytes; }
     bool LockFile(const std::stop_token& stop) override { return lockFile ? lockFile(stop) : true; }
     std::function<bool(const std::stop_token&)> lockFile;
     std::atomic<bool> leftSending{false};
+    std::atomic<uint64_t> dataBytes{0};  // the last report of the bytes in the file
     std::mutex mutex;
     std::vector<int> statuses;
     std::vector<uint32_t> percents;
@@ -316,7 +318,7 @@ TEST_F(NetworkBackupDownloadTest, CancelAndATenSecondStallKeepTheBytesReceived) 
 
 TEST_F(NetworkBackupDownloadTest, WhatCameWithAStopIsWrittenWhileThePlayerHoldsTheFile) {
     // The player keeps the file locked until the operator cancels: the bytes that wait for
-    // the lock still go to the file.
+    // the lock still go to the file, and are reported, so that the player hears of them.
     std::stop_source stop;
     listener.lockFile = [&](const std::stop_token&) {
         stop.request_stop();
@@ -326,6 +328,7 @@ TEST_F(NetworkBackupDownloadTest, WhatCameWithAStopIsWrittenWhileThePlayerHoldsT
     const std::string kept = ormidon::test::ReadFile(job.file);
     EXPECT_GT(kept.size(), 0u);
     EXPECT_EQ(kept, Expected(kept.size()));
+    EXPECT_EQ(listener.dataBytes, kept.size());
     EXPECT_TRUE(listener.leftSending);
     EXPECT_EQ(listener.commands.back(), 4u);
 }

@@ -1,10 +1,11 @@
 // The playback program's side of a Dynamic Download against this program's end of the link:
 // HELLO as soon as its window is made, the mutex name and path it is given, its ACK, the bytes
-// announced and the end, the growing record file's pictures as they arrive, and the message that a
-// download is not a record file.
+// announced and the end, the growing record file's pictures as they arrive, the message that a
+// download is not a record file, and the keyboard taken by a window that no program orders.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QTest>
 #include <fstream>
 
@@ -167,6 +168,72 @@ TEST_F(HandOffWindowTest, ShowsTheGrowingRecordFilesPictures) {
     EXPECT_EQ(window.Player()->CurrentFrame(), 1);
     EXPECT_EQ(window.Player()->StatusText(),
               "The file ends early: frame 2 is the last whole frame.");
+}
+
+// A window whose order was left to the downloading program takes the keyboard as a Tamburo
+// started on its own when no program puts it in order: its link cannot be made, or closes
+// before any download began. Not once a download began, nor once it has had the keyboard
+// (offscreen, a shown window gets it): the keyboard is then where the user put it.
+TEST_F(HandOffWindowTest, AWindowNoProgramOrdersTakesTheKeyboard) {
+    const struct {
+        const char* name;
+        bool link;
+        bool download;
+        bool shownFirst;
+        bool takes;
+    } cases[] = {
+        {"no link", false, false, false, true},
+        {"closed before a download", true, false, false, true},
+        {"closed after a download began", true, true, false, false},
+        {"closed after it had the keyboard", true, false, true, false},
+    };
+    ormidon::test::TempFolder folder;
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        QWidget other;
+        other.show();
+        ASSERT_TRUE(ormidon::testing::ProcessEventsUntil(
+            [&] { return QApplication::activeWindow() == &other; }));
+        ormidon::PlayerLink link;
+        link.ExpectPlayer(::getpid());
+        HandOffWindow window((folder / "CH01_0001.dvr").string());
+        window.LeaveOrderToWindowManager();
+        EXPECT_EQ(window.Connect(test.link ? link.LinkPath() : folder / "no-link"), test.link);
+        // Shown, and the other window asks for the keyboard after it: the display leaves it
+        // with the window that was active before.
+        const auto show = [&] {
+            window.show();
+            other.activateWindow();
+        };
+        if (test.shownFirst) {
+            window.show();
+            ASSERT_TRUE(ormidon::testing::ProcessEventsUntil(
+                [&] { return QApplication::activeWindow() == &window; }));
+            other.activateWindow();
+            ASSERT_TRUE(ormidon::testing::ProcessEventsUntil(
+                [&] { return QApplication::activeWindow() == &other; }));
+        }
+        if (test.link) {
+            ASSERT_TRUE(
+                ormidon::testing::ProcessEventsUntil([&] { return link.PlayerConnected(); }));
+            if (test.download) {
+                ASSERT_TRUE(link.Send(ormidon::WM_DOWNLOADSTART, 0, 1));
+                ASSERT_TRUE(ormidon::testing::ProcessEventsUntil(
+                    [&] { return link.f_BackupPlayerAck.load() == 1; }));
+            }
+            // The program gives up on the player, or forgets it.
+            link.ExpectPlayer(0);
+            ASSERT_TRUE(ormidon::testing::ProcessEventsUntil([&] { return !window.LinkOpen(); }));
+        }
+        if (!test.shownFirst) show();
+        if (test.takes) {
+            EXPECT_TRUE(ormidon::testing::ProcessEventsUntil(
+                [&] { return QApplication::activeWindow() == &window; }, 1000));
+        } else {
+            ormidon::testing::ProcessEventsFor(50);
+            EXPECT_EQ(QApplication::activeWindow(), &other);
+        }
+    }
 }
 
 }  // namespace

@@ -147,6 +147,17 @@ class XDisplay {
                         {kFromTheUser, sibling, XCB_STACK_MODE_BELOW});
     }
 
+    // A minimise of `window` as the user makes it (a title bar's button, a task bar): a
+    // request that it become iconic (WM_CHANGE_STATE), as the window manager takes it.
+    void MinimiseAsUser(uint32_t window) const {
+        ToWindowManager(window, "WM_CHANGE_STATE", {kIconicState});
+    }
+    // True while the window manager keeps `window` iconic (WM_STATE).
+    bool Minimised(uint32_t window) const {
+        const auto state = Values(window, "WM_STATE", Atom("WM_STATE"));
+        return !state.empty() && state[0] == kIconicState;
+    }
+
     // The window manager's name (_NET_WM_NAME of its check window): "Openbox", "Metacity";
     // empty without one.
     std::string WindowManagerName() const {
@@ -189,6 +200,8 @@ class XDisplay {
   protected:
     // The source of a request that a pager or a task bar makes for the user.
     static constexpr uint32_t kFromTheUser = 2;
+    // WM_STATE of a minimised window.
+    static constexpr uint32_t kIconicState = 3;
 
     // A client message of `type` about `window` to the window manager, with up to five
     // values.

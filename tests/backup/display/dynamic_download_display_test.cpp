@@ -47,6 +47,7 @@
 #include "backup/BackupPlayerHandOff.h"
 #include "backup/CDownloadProgressDlg.h"
 #include "backup/DiscLayer.h"
+#include "core/PlaybackProgram.h"
 #include "core/ServerAddress.h"
 #include "core/SessionCookie.h"
 #include "platform/Paths.h"
@@ -102,10 +103,6 @@ class Display : public XDisplay {
     void Focus(uint32_t window) const {
         xcb_set_input_focus(m_connection, XCB_INPUT_FOCUS_NONE, window, XCB_CURRENT_TIME);
         xcb_flush(m_connection);
-    }
-    // A minimise of `window` by the user, as a task bar asks it (WM_CHANGE_STATE, iconic).
-    void MinimiseAsUser(uint32_t window) const {
-        ToWindowManager(window, "WM_CHANGE_STATE", {3});
     }
     // What a window of the player does as it opens where nobody manages the windows: it
     // comes to the top and takes the keyboard.
@@ -1168,6 +1165,210 @@ INSTANTIATE_TEST_SUITE_P(Step, UserStepTest,
                                            UserStep::PlayerShownBeforeWhileAway,
                                            UserStep::PlayerMinimised),
                          UserStepName);
+
+// A Tamburo that no downloading program puts in order, and a Tamburo that the user minimised
+// before the next download. ------------------------------------------------------------------
+
+// Waits until Tamburo's window `player` has taken every event that the display sent it before
+// now: it answers a window manager's ping (_NET_WM_PING), which comes after them, to the root.
+// Asked and watched over a connection of its own. False when no answer came within the bound.
+bool SyncWithPlayer(uint32_t player) {
+    const std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connection(
+        xcb_connect(nullptr, nullptr), &xcb_disconnect);
+    if (xcb_connection_has_error(connection.get()) != 0) return false;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection.get())).data->root;
+    const auto atom = [&](const char* name) {
+        XReply<xcb_intern_atom_reply_t> reply(
+            xcb_intern_atom_reply(connection.get(),
+                                  xcb_intern_atom(connection.get(), 0,
+                                                  static_cast<uint16_t>(std::strlen(name)), name),
+                                  nullptr),
+            &std::free);
+        return reply ? reply->atom : xcb_atom_t{0};
+    };
+    const xcb_atom_t protocols = atom("WM_PROTOCOLS");
+    const xcb_atom_t ping = atom("_NET_WM_PING");
+    // The answer goes to the root's watchers of its own changes.
+    const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_change_window_attributes(connection.get(), root, XCB_CW_EVENT_MASK, &mask);
+    static uint32_t pings = 0;
+    const uint32_t stamp = ++pings;
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = player;
+    message.type = protocols;
+    message.data.data32[0] = ping;
+    message.data.data32[1] = stamp;
+    message.data.data32[2] = player;
+    xcb_send_event(connection.get(), 0, player, XCB_EVENT_MASK_NO_EVENT,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(connection.get());
+    bool answered = false;
+    return WaitFor([&] {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(connection.get())) {
+            if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
+                const auto* answer = reinterpret_cast<xcb_client_message_event_t*>(event);
+                answered =
+                    answered || (answer->window == root && answer->type == protocols &&
+                                 answer->data.data32[0] == ping && answer->data.data32[1] == stamp);
+            }
+            std::free(event);
+        }
+        return answered;
+    });
+}
+
+class PlayerOnItsOwnTest : public DynamicDownloadOnDisplayTest {
+  protected:
+    // Tamburo started for a Dynamic Download of `job.file` whose link cannot be made; its
+    // process id.
+    pid_t StartWithoutLink() {
+        pid_t pid = 0;
+        EXPECT_TRUE(StartPlaybackProgram(
+            {job.file.string(), "DYNAMICLOAD=1"},
+            {std::string(kPlayerLinkVariable) + "=" + (folder / "no-link").string()}, &pid));
+        return pid;
+    }
+    // Tamburo started as the Network Backup page starts it, stopped before its HELLO until the
+    // program stopped waiting for it, then let go; its process id.
+    pid_t StartWithLateHello() {
+        const std::filesystem::path hold = job.file.string() + ORMIDON_PLAYER_EARLY_HOLD_SUFFIX;
+        WriteFile(hold, "");
+        std::atomic<pid_t> pid{0};
+        std::atomic<bool> returned{false};
+        // The wait for the HELLO runs out on the test clock once Tamburo stopped and the
+        // program waits; a Tamburo that never stops gets the wait's bound all the same, so the
+        // test fails instead of hanging.
+        std::thread late([&] {
+            WaitUntil(
+                [&] {
+                    if (PlayerState() == 'T') pid = BackupPlayerLink().dw_BackupPlayerProcessId;
+                    return pid != 0 || returned;
+                },
+                kDisplayBoundMs);
+            if (!returned) {
+                clock.WaitForWaiters(1, kDisplayBoundMs);
+                clock.Advance(kPlayerHelloWaitMs);
+            }
+        });
+        EXPECT_TRUE(ChooseBackupPlayer(true, job.file.string(), 0));
+        returned = true;
+        late.join();
+        std::filesystem::remove(hold);
+        EXPECT_FALSE(boxes.Ids().empty());
+        if (!boxes.Ids().empty()) {
+            EXPECT_EQ(boxes.Ids().back(), kMsgPlayerNoWindow);
+        }
+        EXPECT_EQ(BackupPlayerLink().dw_BackupPlayerProcessId.load(), 0u);
+        if (pid != 0) {
+            EXPECT_EQ(::kill(pid, SIGCONT), 0);
+        }
+        return pid;
+    }
+    // The user minimises Tamburo's window, and Tamburo knows.
+    void Minimise(uint32_t player) {
+        display.MinimiseAsUser(player);
+        ASSERT_TRUE(WaitFor([&] { return display.Minimised(player) && !PlayerShown(player); }))
+            << display.WindowManagerName();
+        ASSERT_TRUE(SyncWithPlayer(player));
+    }
+    // Once Tamburo took the path of `file`: its title names it.
+    bool Addressed(uint32_t player, const std::filesystem::path& file) {
+        return WaitFor([&] {
+            return display.Text(player, "_NET_WM_NAME").find(file.filename().string()) !=
+                   std::string::npos;
+        });
+    }
+};
+
+// A Tamburo whose link cannot be made, or whose HELLO came after the program stopped waiting
+// for it (the program drops its link before any download), comes up over the sheet with the
+// keyboard, as a Tamburo started on its own does, instead of waiting for a downloading program
+// to put it in order.
+TEST_F(PlayerOnItsOwnTest, WithAWindowManagerAPlayerNoProgramOrdersTakesTheKeyboard) {
+    ASSERT_TRUE(ormidon::WindowManagerRuns()) << "the display has no window manager";
+    ASSERT_NO_FATAL_FAILURE(ShowSheet());
+    const struct {
+        const char* name;
+        bool lateHello;
+    } cases[] = {{"no link", false}, {"HELLO too late", true}};
+    int index = 0;
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        display.ActivateAsUser(sheetWindow);
+        ASSERT_TRUE(WaitFor([&] { return display.Active() == sheetWindow; }));
+        job.file = folder.path() / ("alone-" + std::to_string(++index) + ".dvr");
+        const pid_t pid = test.lateHello ? StartWithLateHello() : StartWithoutLink();
+        ASSERT_GT(pid, 0);
+        uint32_t player = 0;
+        EXPECT_TRUE(WaitFor([&] {
+            player = display.Active();
+            return player != sheetWindow && ormidon::IsShownWindowOf(player, pid) &&
+                   display.Above(player, sheetWindow);
+        })) << display.WindowManagerName()
+            << ": " << display.Describe() << "; the sheet " << sheetWindow;
+        WaitForTheWindowManager();
+        EXPECT_EQ(display.Active(), player);
+        EXPECT_TRUE(display.Above(player, sheetWindow));
+        ExpectNothingAbove({sheetWindow, player});
+        EndProgram(pid, std::filesystem::path(ORMIDON_PLAYER_FOLDER) / "Tamburo");
+    }
+}
+
+// A Tamburo that the user minimised is shown again for the next download, which the user
+// started to see it: at the new path when it was minimised before the Start, at the download's
+// START when it was minimised after the path came. It takes no keyboard: the download window
+// puts it in its order and keeps the keyboard.
+TEST_F(PlayerOnItsOwnTest, WithAWindowManagerAMinimisedPlayerIsShownForTheNextDownload) {
+    ASSERT_TRUE(ormidon::WindowManagerRuns()) << "the display has no window manager";
+    ASSERT_NO_FATAL_FAILURE(ShowSheet());
+    const uint32_t player = StartPlayer();
+    ASSERT_NE(player, 0u);
+    const struct {
+        const char* name;
+        bool beforeThePath;
+    } cases[] = {{"at the new path", true}, {"at the download's start", false}};
+    int index = 0;
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        display.ActivateAsUser(sheetWindow);
+        ASSERT_TRUE(WaitFor([&] { return display.Active() == sheetWindow; }));
+        if (test.beforeThePath) {
+            ASSERT_NO_FATAL_FAILURE(Minimise(player));
+        }
+        const std::string name = "again-" + std::to_string(++index) + ".dvr";
+        job.file = folder.path() / name;
+        ASSERT_TRUE(ChooseBackupPlayer(true, job.file.string(), 0));
+        ASSERT_EQ(BackupPlayerLink().h_BackupPlayerWnd.load(), player);
+        ASSERT_TRUE(Addressed(player, job.file));
+        if (test.beforeThePath) {
+            // Shown at once; the sheet keeps the keyboard.
+            EXPECT_TRUE(WaitFor([&] { return PlayerShown(player); }));
+            WaitForTheWindowManager();
+            EXPECT_EQ(display.Active(), sheetWindow);
+        } else {
+            ASSERT_NO_FATAL_FAILURE(Minimise(player));
+        }
+
+        const auto window = OpenDownload(name.c_str());
+        const auto self = static_cast<uint32_t>(window->winId());
+        EXPECT_TRUE(WaitFor([&] {
+            const auto order = display.Stacking();
+            return PlayerShown(player) && Display::Above(order, player, sheetWindow) &&
+                   Display::Above(order, self, player) && display.Active() == self;
+        })) << display.WindowManagerName()
+            << ": " << display.Describe() << "; the sheet " << sheetWindow << ", the player "
+            << player << ", the window " << self;
+        WaitForTheWindowManager();
+        EXPECT_FALSE(display.Minimised(player));
+        EXPECT_EQ(display.Active(), self);
+        ExpectNothingAbove({sheetWindow, self, player});
+        ASSERT_NO_FATAL_FAILURE(Finish(*window));
+        ASSERT_TRUE(WaitFor([&] { return display.Active() == self; }));
+        ASSERT_NO_FATAL_FAILURE(Exit(*window));
+    }
+}
 
 }  // namespace
 }  // namespace ormidon::test
