@@ -1023,12 +1023,16 @@ class UserStepTest : public DynamicDownloadOnDisplayTest,
         EXPECT_TRUE(WaitFor(holds)) << what << ": " << describe();
         ASSERT_TRUE(display.SyncWithProgram());
         WaitForTheWindowManager();
-        EXPECT_TRUE(holds()) << what << " (settled): " << describe();
+        // A focus that the window manager hands on once the server confirms it may still be
+        // on its way.
+        EXPECT_TRUE(WaitFor(holds)) << what << " (settled): " << describe();
     }
     void GoAway(uint32_t editor) {
         display.ActivateAsUser(editor);
         ASSERT_TRUE(WaitFor(
-            [&] { return display.Active() == editor && QApplication::activeWindow() == nullptr; }));
+            [&] { return display.Active() == editor && QApplication::activeWindow() == nullptr; }))
+            << display.WindowManagerName() << ": " << display.Describe() << "; Qt's active window "
+            << (QApplication::activeWindow() != nullptr ? QApplication::activeWindow()->winId() : 0);
     }
 };
 
