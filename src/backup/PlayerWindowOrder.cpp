@@ -20,7 +20,6 @@
 #include "platform/PlayerLink.h"
 #include "platform/window/PlaceBeside.h"
 #include "platform/window/WindowListWatch.h"
-#include "platform/window/WindowStates.h"
 
 namespace {
 
