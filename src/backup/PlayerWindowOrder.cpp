@@ -90,8 +90,11 @@ void PlayerWindowOrder::Start(bool player) {
     m_pid = m_link->dw_BackupPlayerProcessId.load();
     m_state = State::Looking;
     m_pWatch = new ormidon::WindowListWatch(this);
-    connect(m_pWatch, &ormidon::WindowListWatch::Changed, this, [this] {
-        m_bMoved = true;
+    connect(m_pWatch, &ormidon::WindowListWatch::Changed, this, [this](int what) {
+        // The frames are compared again only after a move (or a map) of the player's window.
+        if ((what & (ormidon::WindowListWatch::kWatchedMoved |
+                     ormidon::WindowListWatch::kWatchedMapped)) != 0)
+            m_bMoved = true;
         Update(Cause::WindowList);
     });
     // It opens beside the player's window when the window manager shows that by now.
@@ -485,7 +488,10 @@ bool PlayerWindowOrder::eventFilter(QObject* watched, QEvent* event) {
     if (m_window == nullptr || !m_bShown) return QObject::eventFilter(watched, event);
     if (watched == m_window && event->type() == QEvent::Move) {
         // Qt's own report of the program's move, at once, is not the window manager's answer.
-        if (!m_bOwnMove && m_window->isVisible()) Update(Cause::Moved);
+        if (!m_bOwnMove && m_window->isVisible()) {
+            m_bMoved = true;
+            Update(Cause::Moved);
+        }
     } else if ((watched == m_window && event->type() == QEvent::ActivationChange &&
                 m_window->isActiveWindow()) ||
                (watched == m_window->windowHandle() && event->type() == QEvent::Expose)) {

@@ -2,7 +2,8 @@
 # A test program on the display that scripts/demo makes on a computer without one: its tests
 # named '*.WithAWindowManager*' run there with the demo's window manager (openbox), its tests
 # named '*.WithoutAWindowManager*' once that ended, and the first ones again with metacity,
-# whose focus and stacking rules are stricter.
+# whose focus and stacking rules are stricter, and which must log no request for the keyboard
+# without a time.
 #
 #   display_program_test.sh SOURCE_DIR TEST_PROGRAM [PROGRAM_DIR]
 #
@@ -64,3 +65,9 @@ run '*.WithoutAWindowManager*'
 demo_display_start_wm "$run_dir" metacity
 echo "== with metacity"
 run '*.WithAWindowManager*'
+# Metacity logs a request for the keyboard that comes without the time of the user's press
+# that it answers: a stricter window manager may refuse it.
+if grep -F "timestamp of 0" "$run_dir/wm.log" >&2; then
+  echo "FAIL: metacity was asked for the keyboard without a time (above)" >&2
+  exit 1
+fi

@@ -1,10 +1,14 @@
 #pragma once
-// Another program on a real X display, for the display tests.
+// Another program on the real X display of the display tests: windows of an X connection of
+// its own, which the test program's Qt does not know.
 #include <xcb/xcb.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
+
+#include "XDisplay.h"
 
 namespace ormidon::test {
 
@@ -53,30 +57,77 @@ class OtherProgram {
         xcb_destroy_window(m_connection, window);
         xcb_flush(m_connection);
     }
+    // Sets `window`'s property `name` to `count` values of `format` bits (8 or 32) of `type`.
+    void SetProperty(uint32_t window, const char* name, xcb_atom_t type, uint8_t format,
+                     uint32_t count, const void* data) {
+        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, window, Atom(name), type, format,
+                            count, data);
+        Sync();
+    }
+    // The process `window` says is its own (_NET_WM_PID).
+    void SetPid(uint32_t window, uint32_t pid) {
+        SetProperty(window, "_NET_WM_PID", XCB_ATOM_CARDINAL, 32, 1, &pid);
+    }
+    // Asks the window manager, as `window`'s program does, to add `state` (_NET_WM_STATE_...).
+    void AddState(uint32_t window, const char* state) {
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = window;
+        message.type = Atom("_NET_WM_STATE");
+        message.data.data32[0] = 1;  // add
+        message.data.data32[1] = Atom(state);
+        message.data.data32[3] = 1;  // an application
+        xcb_send_event(m_connection, 0, m_root,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                       reinterpret_cast<const char*>(&message));
+        xcb_flush(m_connection);
+    }
     // From now on the requests sent to the root are seen here.
     void WatchRoot() {
         const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
         xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &mask);
-        xcb_flush(m_connection);
+        Sync();
+    }
+    // The requests of type `type` about `window` that came since WatchRoot, oldest first.
+    std::vector<xcb_client_message_event_t> Requests(uint32_t window, xcb_atom_t type) {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
+            if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE)
+                m_requests.push_back(*reinterpret_cast<xcb_client_message_event_t*>(event));
+            std::free(event);
+        }
+        std::vector<xcb_client_message_event_t> found;
+        for (const auto& request : m_requests)
+            if (request.window == window && request.type == type) found.push_back(request);
+        return found;
     }
     // True once a request of type `type` about `window` came, with `second` as its second value.
     bool SawRequest(uint32_t window, xcb_atom_t type, uint32_t second) {
-        while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
-            if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
-                const auto* message = reinterpret_cast<xcb_client_message_event_t*>(event);
-                if (message->window == window && message->type == type &&
-                    message->data.data32[1] == second)
-                    m_seen = true;
-            }
-            std::free(event);
-        }
-        return m_seen;
+        for (const auto& request : Requests(window, type))
+            if (request.data.data32[1] == second) return true;
+        return false;
     }
 
   private:
+    // Waits until the server has taken what this program sent: whatever the test does next
+    // comes after it.
+    void Sync() {
+        std::free(
+            xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+    }
+    xcb_atom_t Atom(const char* name) {
+        XReply<xcb_intern_atom_reply_t> reply(
+            xcb_intern_atom_reply(
+                m_connection,
+                xcb_intern_atom(m_connection, 0, static_cast<uint16_t>(std::strlen(name)), name),
+                nullptr),
+            &std::free);
+        return reply ? reply->atom : xcb_atom_t{0};
+    }
+
     xcb_connection_t* m_connection;
     xcb_window_t m_root = 0;
-    bool m_seen = false;
+    std::vector<xcb_client_message_event_t> m_requests;
 };
 
 }  // namespace ormidon::test

@@ -127,9 +127,21 @@ class XDisplay {
     }
 
     // A switch to `window` as the user makes it (a click, Alt+Tab, a task bar, a pager): a
-    // request for the keyboard from the user's side, as the window manager takes it.
-    void ActivateAsUser(uint32_t window) const {
-        ToWindowManager(window, "_NET_ACTIVE_WINDOW", {kFromTheUser});
+    // request for the keyboard from the user's side, as the window manager takes it, at the
+    // display's time now (a window manager finds fault with a request without a time).
+    void ActivateAsUser(uint32_t window) {
+        ToWindowManager(window, "_NET_ACTIVE_WINDOW", {kFromTheUser, ServerTime()});
+    }
+    // A minimise of `window` by the user, as a task bar asks it (WM_CHANGE_STATE, iconic),
+    // and the way back: a switch to it.
+    void MinimiseAsUser(uint32_t window) const {
+        ToWindowManager(window, "WM_CHANGE_STATE", {kIconicState});
+    }
+    void RestoreAsUser(uint32_t window) { ActivateAsUser(window); }
+    // True when the window manager keeps `window` iconified (WM_STATE).
+    bool Iconic(uint32_t window) const {
+        const auto state = Values(window, "WM_STATE", Atom("WM_STATE"));
+        return !state.empty() && state[0] == kIconicState;
     }
     // A move of `window` by the user, as the window manager takes it (_NET_MOVERESIZE_WINDOW
     // from a pager): its frame's top left to `at`.
@@ -145,17 +157,6 @@ class XDisplay {
     void LowerAsUser(uint32_t window, uint32_t sibling) const {
         ToWindowManager(window, "_NET_RESTACK_WINDOW",
                         {kFromTheUser, sibling, XCB_STACK_MODE_BELOW});
-    }
-
-    // A minimise of `window` as the user makes it (a title bar's button, a task bar): a
-    // request that it become iconic (WM_CHANGE_STATE), as the window manager takes it.
-    void MinimiseAsUser(uint32_t window) const {
-        ToWindowManager(window, "WM_CHANGE_STATE", {kIconicState});
-    }
-    // True while the window manager keeps `window` iconic (WM_STATE).
-    bool Minimised(uint32_t window) const {
-        const auto state = Values(window, "WM_STATE", Atom("WM_STATE"));
-        return !state.empty() && state[0] == kIconicState;
     }
 
     // The window manager's name (_NET_WM_NAME of its check window): "Openbox", "Metacity";
@@ -181,7 +182,21 @@ class XDisplay {
     // Waits until this program's window thread has taken every event that the display sent
     // it before now, and has run what they queued for it: a change of a property of a window
     // of its own comes after them. False when it did not come within the bound.
-    bool SyncWithProgram() {
+    bool SyncWithProgram() { return MarkProbe() != XCB_CURRENT_TIME; }
+
+    // The display's time now: when it changed a property of a window of this connection.
+    // 0 when the change was not seen within the bound.
+    xcb_timestamp_t ServerTime() { return MarkProbe(); }
+
+  protected:
+    // The source of a request that a pager or a task bar makes for the user.
+    static constexpr uint32_t kFromTheUser = 2;
+    static constexpr uint32_t kIconicState = 3;
+
+    // Changes a property of the probe and waits until the window thread took the change and
+    // the events before it, and what they queued; the time of the change, 0 when it did not
+    // come within the bound.
+    xcb_timestamp_t MarkProbe() {
         Probe();
         const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
         xcb_change_window_attributes(m_connection, m_probe, XCB_CW_EVENT_MASK, &events);
@@ -194,14 +209,8 @@ class XDisplay {
         const bool seen = WaitFor([&] { return mark.seen; });
         QCoreApplication::instance()->removeNativeEventFilter(&mark);
         QCoreApplication::processEvents();
-        return seen;
+        return seen ? mark.time : XCB_CURRENT_TIME;
     }
-
-  protected:
-    // The source of a request that a pager or a task bar makes for the user.
-    static constexpr uint32_t kFromTheUser = 2;
-    // WM_STATE of a minimised window.
-    static constexpr uint32_t kIconicState = 3;
 
     // A client message of `type` about `window` to the window manager, with up to five
     // values.
@@ -229,12 +238,16 @@ class XDisplay {
             const auto* event = static_cast<const xcb_generic_event_t*>(message);
             if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return false;
             const auto* property = static_cast<const xcb_property_notify_event_t*>(message);
-            seen = seen || (property->window == window && property->atom == atom);
+            if (property->window == window && property->atom == atom && !seen) {
+                seen = true;
+                time = property->time;
+            }
             return false;
         }
         xcb_window_t window;
         xcb_atom_t atom;
         bool seen = false;
+        xcb_timestamp_t time = XCB_CURRENT_TIME;
     };
 
     // The unmapped window of this connection that the syncs use.

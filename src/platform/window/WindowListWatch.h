@@ -14,18 +14,33 @@ namespace ormidon {
 class WindowListWatch : public QObject, public QAbstractNativeEventFilter {
     Q_OBJECT
   public:
+    // What changed, as flags of Changed.
+    enum Change : int {
+        kWindowList = 1,
+        kStacking = 2,
+        kActiveWindow = 4,
+        kWatchedMoved = 8,
+        kWatchedMapped = 16,  // mapped, unmapped or destroyed
+        kWatchedProperty = 32,
+    };
+
     explicit WindowListWatch(QObject* parent = nullptr);
+    // Stops watching, as Unwatch.
     ~WindowListWatch() override;
 
     // Also tells of `window`'s map, unmap, moves and property changes (any program's window;
-    // 0 or an id beyond 32 bits is none). One window at a time.
+    // 0 or an id beyond 32 bits is none). One window at a time: the one watched before is
+    // no longer.
     void Watch(uint64_t window);
+    // Stops watching the window watched: the events that the watch asked of it are given
+    // back, those this connection took from it before are kept.
+    void Unwatch();
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
   signals:
-    // Once for a run of events, after them.
-    void Changed();
+    // Once for a run of events, after them: what changed over the run (Change flags).
+    void Changed(int what);
 
   private:
     uint32_t m_root = 0;
@@ -33,7 +48,7 @@ class WindowListWatch : public QObject, public QAbstractNativeEventFilter {
     uint32_t m_stacking = 0;
     uint32_t m_active = 0;
     uint32_t m_window = 0;
-    bool m_pending = false;
+    int m_pending = 0;
 };
 
 }  // namespace ormidon

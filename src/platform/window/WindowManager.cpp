@@ -1,5 +1,6 @@
 #include "platform/window/WindowManager.h"
 
+#include <qpa/qplatformnativeinterface.h>
 #include <qpa/qplatformscreen.h>
 #include <xcb/xcb.h>
 
@@ -12,8 +13,11 @@
 #include <cstdlib>
 #include <initializer_list>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
+#include "platform/window/ClientMachine.h"
 #include "platform/window/XcbConnection.h"
 
 namespace ormidon {
@@ -33,31 +37,126 @@ xcb_window_t Root(xcb_connection_t* connection) {
     return screens.rem > 0 ? screens.data->root : kNoWindow;
 }
 
-// The 32-bit values of `window`'s property of type `type`, at most `most`; empty when the
-// window or the property is not there or is of another type.
-std::vector<uint32_t> Values(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property,
-                             xcb_atom_t type, uint32_t most = 4096) {
+// Each helper sends all the requests it can before it takes the first reply: they go out
+// together and the replies come back together, one round trip instead of one for each.
+
+// A property of a window asked for, whose reply is taken later.
+struct PropertyAsked {
+    xcb_get_property_cookie_t cookie;
+    xcb_atom_t type;
+};
+
+// Asks for the 32-bit values of `window`'s property of type `type`, at most `most`.
+PropertyAsked AskValues(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property,
+                        xcb_atom_t type, uint32_t most = 4096) {
+    return {xcb_get_property(connection, 0, window, property, type, 0, most), type};
+}
+
+// The values asked for; empty when the window or the property is not there or is of another
+// type.
+std::vector<uint32_t> TakeValues(xcb_connection_t* connection, const PropertyAsked& asked) {
     xcb_generic_error_t* error = nullptr;
-    Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-        connection, xcb_get_property(connection, 0, window, property, type, 0, most), &error));
+    Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(connection, asked.cookie, &error));
     std::free(error);
-    if (!reply || reply->format != 32 || reply->type != type) return {};
+    if (!reply || reply->format != 32 || reply->type != asked.type) return {};
     const int bytes = xcb_get_property_value_length(reply.get());
     const auto* data = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
     return std::vector<uint32_t>(data, data + std::max(bytes, 0) / 4);
 }
 
+// The 32-bit values of `window`'s property of type `type`, at most `most`, in a round trip of
+// their own.
+std::vector<uint32_t> Values(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property,
+                             xcb_atom_t type, uint32_t most = 4096) {
+    return TakeValues(connection, AskValues(connection, window, property, type, most));
+}
+
+bool Contains(const std::vector<uint32_t>& values, uint32_t value) {
+    return std::find(values.begin(), values.end(), value) != values.end();
+}
+
+// The process that a window says is its own, asked for: its _NET_WM_PID, and the computer
+// it runs on (WM_CLIENT_MACHINE), the longest name a computer has and a little more.
+struct OwnerAsked {
+    PropertyAsked pid;
+    xcb_get_property_cookie_t machine;
+};
+
+OwnerAsked AskOwner(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t pidAtom) {
+    return {AskValues(connection, window, pidAtom, XCB_ATOM_CARDINAL, 1),
+            xcb_get_property(connection, 0, window, XCB_ATOM_WM_CLIENT_MACHINE,
+                             XCB_GET_PROPERTY_TYPE_ANY, 0, 80)};
+}
+
+// The process asked for, 0 when the window names none, or names another computer than this
+// one: the same number there is another process. A window that names no computer is taken
+// at its word.
+int64_t TakeOwner(xcb_connection_t* connection, const OwnerAsked& asked) {
+    const std::vector<uint32_t> pid = TakeValues(connection, asked.pid);
+    xcb_generic_error_t* error = nullptr;
+    Reply<xcb_get_property_reply_t> machine(
+        xcb_get_property_reply(connection, asked.machine, &error));
+    std::free(error);
+    if (pid.size() != 1 || pid[0] == 0) return 0;
+    if (machine && machine->type != XCB_ATOM_NONE) {
+        const std::string host = ThisHostName();
+        // Not a text, or longer than any name: another computer's, or nobody's.
+        if (machine->format != 8 || machine->bytes_after != 0) return 0;
+        const int length = std::max(xcb_get_property_value_length(machine.get()), 0);
+        const auto* bytes = static_cast<const char*>(xcb_get_property_value(machine.get()));
+        // Without a name of its own, this computer cannot tell: the process decides.
+        if (!host.empty() &&
+            !NamesHost(std::string_view(bytes, static_cast<std::size_t>(length)), host))
+            return 0;
+    }
+    return pid[0];
+}
+
+void DiscardOwner(xcb_connection_t* connection, const OwnerAsked& asked) {
+    xcb_discard_reply(connection, asked.pid.cookie.sequence);
+    xcb_discard_reply(connection, asked.machine.sequence);
+}
+
+// True when `window` is listed by the window manager (_NET_CLIENT_LIST) and process `pid`
+// of this computer says it is its own; with `attributes`, its attributes asked for in the
+// same round trip.
+bool ListedWindowOf(xcb_connection_t* connection, xcb_window_t window, int64_t pid,
+                    Reply<xcb_get_window_attributes_reply_t>* attributes = nullptr) {
+    static constexpr const char* kNames[] = {"_NET_CLIENT_LIST", "_NET_WM_PID"};
+    const auto atoms = Atoms(connection, kNames);
+    xcb_get_window_attributes_cookie_t attributesAsked{};
+    if (attributes != nullptr) attributesAsked = xcb_get_window_attributes(connection, window);
+    const PropertyAsked clients =
+        AskValues(connection, Root(connection), atoms[0], XCB_ATOM_WINDOW);
+    const OwnerAsked owner = AskOwner(connection, window, atoms[1]);
+    if (attributes != nullptr) {
+        xcb_generic_error_t* error = nullptr;
+        attributes->reset(xcb_get_window_attributes_reply(connection, attributesAsked, &error));
+        std::free(error);
+    }
+    const bool listed = Contains(TakeValues(connection, clients), window);
+    return TakeOwner(connection, owner) == pid && listed;
+}
+
 // True when the window manager has taken `window` on: it is mapped, or it keeps a WM_STATE
 // on it (an iconified window is unmapped but still its). Such a window's state is the window
-// manager's to keep.
-bool Managed(xcb_connection_t* connection, xcb_window_t window) {
-    xcb_generic_error_t* error = nullptr;
-    Reply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
-        connection, xcb_get_window_attributes(connection, window), &error));
-    std::free(error);
-    if (attributes && attributes->map_state != XCB_MAP_STATE_UNMAPPED) return true;
+// manager's to keep. Its _NET_WM_STATE (`state`), when asked for, comes in the same round trip.
+bool Managed(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t state = kNoAtom,
+             std::vector<uint32_t>* states = nullptr) {
     const xcb_atom_t wmState = Atom(connection, "WM_STATE");
-    return wmState != kNoAtom && !Values(connection, window, wmState, wmState, 1).empty();
+    const xcb_get_window_attributes_cookie_t attributesAsked =
+        xcb_get_window_attributes(connection, window);
+    const PropertyAsked wmStateAsked = AskValues(connection, window, wmState, wmState, 1);
+    PropertyAsked statesAsked{};
+    if (states != nullptr) statesAsked = AskValues(connection, window, state, XCB_ATOM_ATOM);
+    xcb_generic_error_t* error = nullptr;
+    Reply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(connection, attributesAsked, &error));
+    std::free(error);
+    const bool kept = !TakeValues(connection, wmStateAsked).empty();
+    if (states != nullptr) *states = TakeValues(connection, statesAsked);
+    return (attributes && attributes->map_state != XCB_MAP_STATE_UNMAPPED) ||
+           (wmState != kNoAtom && kept);
 }
 
 // Sends the window manager a request about `window` (a client message to the root).
@@ -99,11 +198,11 @@ bool Restack(uint64_t id, uint64_t sibling, uint32_t mode) {
 // has the state that Qt wrote, which the manager reads when it takes the window on. The
 // request goes out then as well, for a manager that is taking the window on right now.
 void DropModalState(xcb_connection_t* connection, xcb_window_t window) {
-    const xcb_atom_t state = Atom(connection, "_NET_WM_STATE");
-    const xcb_atom_t modal = Atom(connection, "_NET_WM_STATE_MODAL");
+    static constexpr const char* kNames[] = {"_NET_WM_STATE", "_NET_WM_STATE_MODAL"};
+    const auto [state, modal] = Atoms(connection, kNames);
     if (state == kNoAtom || modal == kNoAtom) return;
-    if (!Managed(connection, window)) {
-        std::vector<uint32_t> states = Values(connection, window, state, XCB_ATOM_ATOM);
+    std::vector<uint32_t> states;
+    if (!Managed(connection, window, state, &states)) {
         const auto kept = std::remove(states.begin(), states.end(), modal);
         if (kept != states.end()) {
             states.erase(kept, states.end());
@@ -140,7 +239,43 @@ bool Supported(xcb_connection_t* connection, xcb_atom_t atom) {
     if (atom == kNoAtom) return false;
     const std::vector<uint32_t> supported =
         Values(connection, Root(connection), Atom(connection, "_NET_SUPPORTED"), XCB_ATOM_ATOM);
-    return std::find(supported.begin(), supported.end(), atom) != supported.end();
+    return Contains(supported, atom);
+}
+
+// The check window that the root names (_NET_SUPPORTING_WM_CHECK), asked for: a window
+// manager runs when that window names itself, which takes a second round trip.
+PropertyAsked AskCheckWindow(xcb_connection_t* connection, xcb_atom_t check) {
+    return AskValues(connection, Root(connection), check, XCB_ATOM_WINDOW, 1);
+}
+
+xcb_window_t TakeCheckWindow(xcb_connection_t* connection, const PropertyAsked& asked) {
+    const std::vector<uint32_t> named = TakeValues(connection, asked);
+    return named.size() == 1 ? named[0] : kNoWindow;
+}
+
+// True when `named` names itself: a window manager that ended may leave the root's property
+// behind, not its window.
+bool NamesItself(const std::vector<uint32_t>& again, xcb_window_t named) {
+    return named != kNoWindow && again.size() == 1 && again[0] == named;
+}
+
+// The time that a request for the keyboard carries: a window manager weighs the request by
+// it, and some find fault with one without. The display's time now, which Qt asks of the
+// server (a round trip): the time of the user's last press, which Qt keeps, may come before
+// the last change of the keyboard (this program's own window shown and given it since), and
+// a window manager drops a request older than that. Else that press, or the time of Qt's last
+// event from the display; 0 (now) when Qt keeps none. Qt keeps them with its connection and
+// gives them through a screen (any: it has one connection).
+xcb_timestamp_t RequestTime() {
+    QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (native == nullptr || screen == nullptr) return XCB_CURRENT_TIME;
+    for (const char* resource : {"gettimestamp", "appusertime", "apptime"}) {
+        const auto time = static_cast<xcb_timestamp_t>(
+            reinterpret_cast<quintptr>(native->nativeResourceForScreen(resource, screen)));
+        if (time != XCB_CURRENT_TIME) return time;
+    }
+    return XCB_CURRENT_TIME;
 }
 
 }  // namespace
@@ -150,42 +285,38 @@ bool WindowManagerRuns() {
     if (connection == nullptr) return false;
     const xcb_atom_t check = Atom(connection, "_NET_SUPPORTING_WM_CHECK");
     if (check == kNoAtom) return false;
-    const std::vector<uint32_t> named =
-        Values(connection, Root(connection), check, XCB_ATOM_WINDOW, 1);
-    if (named.size() != 1 || named[0] == kNoWindow) return false;
-    // A window manager that ended may leave the root's property behind, not its window.
-    const std::vector<uint32_t> again = Values(connection, named[0], check, XCB_ATOM_WINDOW, 1);
-    return again.size() == 1 && again[0] == named[0];
+    const xcb_window_t named = TakeCheckWindow(connection, AskCheckWindow(connection, check));
+    if (named == kNoWindow) return false;
+    return NamesItself(Values(connection, named, check, XCB_ATOM_WINDOW, 1), named);
 }
 
 bool IsManagedWindowOf(uint64_t id, int64_t pid) {
     xcb_connection_t* connection = Connection();
     if (connection == nullptr || !IsWindowId(id) || pid <= 0) return false;
-    const auto window = static_cast<xcb_window_t>(id);
-    const std::vector<uint32_t> clients =
-        Values(connection, Root(connection), Atom(connection, "_NET_CLIENT_LIST"), XCB_ATOM_WINDOW);
-    if (std::find(clients.begin(), clients.end(), window) == clients.end()) return false;
-    const std::vector<uint32_t> owner =
-        Values(connection, window, Atom(connection, "_NET_WM_PID"), XCB_ATOM_CARDINAL, 1);
-    return owner.size() == 1 && static_cast<int64_t>(owner[0]) == pid;
+    return ListedWindowOf(connection, static_cast<xcb_window_t>(id), pid);
 }
 
 std::optional<WindowFrame> FrameOfWindow(uint64_t id) {
     xcb_connection_t* connection = Connection();
     if (connection == nullptr || !IsWindowId(id)) return std::nullopt;
     const auto window = static_cast<xcb_window_t>(id);
+    const xcb_atom_t extentsAtom = Atom(connection, "_NET_FRAME_EXTENTS");
+    const xcb_get_geometry_cookie_t geometryAsked = xcb_get_geometry(connection, window);
+    const xcb_translate_coordinates_cookie_t originAsked =
+        xcb_translate_coordinates(connection, window, Root(connection), 0, 0);
+    const PropertyAsked extentsAsked =
+        AskValues(connection, window, extentsAtom, XCB_ATOM_CARDINAL, 4);
     xcb_generic_error_t* error = nullptr;
     Reply<xcb_get_geometry_reply_t> geometry(
-        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), &error));
+        xcb_get_geometry_reply(connection, geometryAsked, &error));
     std::free(error);
     error = nullptr;
-    Reply<xcb_translate_coordinates_reply_t> origin(xcb_translate_coordinates_reply(
-        connection, xcb_translate_coordinates(connection, window, Root(connection), 0, 0), &error));
+    Reply<xcb_translate_coordinates_reply_t> origin(
+        xcb_translate_coordinates_reply(connection, originAsked, &error));
     std::free(error);
-    if (!geometry || !origin) return std::nullopt;
     // Left, right, top, bottom; none without a frame.
-    std::vector<uint32_t> extents =
-        Values(connection, window, Atom(connection, "_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 4);
+    std::vector<uint32_t> extents = TakeValues(connection, extentsAsked);
+    if (!geometry || !origin) return std::nullopt;
     if (extents.size() != 4) extents.assign(4, 0);
     // Borders beyond any screen are no borders.
     for (uint32_t& extent : extents) extent = std::min<uint32_t>(extent, 4096);
@@ -253,37 +384,51 @@ bool LowerUnder(uint64_t id, uint64_t sibling) {
 std::optional<KeyboardHolder> KeyboardHolderNow() {
     xcb_connection_t* connection = Connection();
     if (connection == nullptr) return std::nullopt;
+    static constexpr const char* kNames[] = {"_NET_SUPPORTING_WM_CHECK", "_NET_ACTIVE_WINDOW",
+                                             "_NET_WM_PID"};
+    const auto [check, active, pidAtom] = Atoms(connection, kNames);
     const xcb_window_t root = Root(connection);
-    xcb_window_t window = kNoWindow;
-    if (WindowManagerRuns()) {
-        const std::vector<uint32_t> active =
-            Values(connection, root, Atom(connection, "_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 1);
-        window = active.size() == 1 ? active[0] : kNoWindow;
-    } else {
-        xcb_generic_error_t* error = nullptr;
-        Reply<xcb_get_input_focus_reply_t> focus(
-            xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), &error));
-        std::free(error);
-        if (!focus) return std::nullopt;
-        window = focus->focus;
-        if (window == XCB_INPUT_FOCUS_POINTER_ROOT) {
-            // The keyboard goes to the window under the pointer.
-            error = nullptr;
-            Reply<xcb_query_pointer_reply_t> pointer(
-                xcb_query_pointer_reply(connection, xcb_query_pointer(connection, root), &error));
-            std::free(error);
-            window = pointer ? pointer->child : kNoWindow;
-        }
-        window = TopLevelOf(connection, window);
-    }
-    if (window == root) window = kNoWindow;
+    // The window manager's check window and active window, and the display's own focus and
+    // the window under the pointer for a display without one, all at once.
+    const PropertyAsked checkAsked = AskCheckWindow(connection, check);
+    const PropertyAsked activeAsked = AskValues(connection, root, active, XCB_ATOM_WINDOW, 1);
+    const xcb_get_input_focus_cookie_t focusAsked = xcb_get_input_focus(connection);
+    const xcb_query_pointer_cookie_t pointerAsked = xcb_query_pointer(connection, root);
+    const xcb_window_t named = TakeCheckWindow(connection, checkAsked);
+    const std::vector<uint32_t> activeValues = TakeValues(connection, activeAsked);
+    xcb_generic_error_t* error = nullptr;
+    Reply<xcb_get_input_focus_reply_t> focus(
+        xcb_get_input_focus_reply(connection, focusAsked, &error));
+    std::free(error);
+    error = nullptr;
+    Reply<xcb_query_pointer_reply_t> pointer(
+        xcb_query_pointer_reply(connection, pointerAsked, &error));
+    std::free(error);
+
     KeyboardHolder holder;
-    holder.window = window;
-    if (window != kNoWindow) {
-        const std::vector<uint32_t> pid =
-            Values(connection, window, Atom(connection, "_NET_WM_PID"), XCB_ATOM_CARDINAL, 1);
-        if (pid.size() == 1) holder.pid = pid[0];
+    if (named != kNoWindow) {
+        // Whether the window manager runs, and the active window's process with it.
+        xcb_window_t window = activeValues.size() == 1 ? activeValues[0] : kNoWindow;
+        if (window == root) window = kNoWindow;
+        const PropertyAsked again = AskValues(connection, named, check, XCB_ATOM_WINDOW, 1);
+        std::optional<OwnerAsked> owner;
+        if (window != kNoWindow) owner = AskOwner(connection, window, pidAtom);
+        if (NamesItself(TakeValues(connection, again), named)) {
+            holder.window = window;
+            if (owner) holder.pid = TakeOwner(connection, *owner);
+            return holder;
+        }
+        if (owner) DiscardOwner(connection, *owner);
     }
+    if (!focus) return std::nullopt;
+    xcb_window_t window = focus->focus;
+    // The keyboard goes to the window under the pointer.
+    if (window == XCB_INPUT_FOCUS_POINTER_ROOT) window = pointer ? pointer->child : kNoWindow;
+    window = TopLevelOf(connection, window);
+    if (window == root) window = kNoWindow;
+    holder.window = window;
+    if (window != kNoWindow)
+        holder.pid = TakeOwner(connection, AskOwner(connection, window, pidAtom));
     return holder;
 }
 
@@ -387,13 +532,51 @@ bool DropWindowManagerModality(QWidget* window) {
 
 bool IsShownWindowOf(uint64_t id, int64_t pid) {
     xcb_connection_t* connection = Connection();
-    if (connection == nullptr || !IsManagedWindowOf(id, pid)) return false;
+    if (connection == nullptr || !IsWindowId(id) || pid <= 0) return false;
     // Listed as soon as it is taken on; viewable once placed, framed and mapped with its frame.
+    Reply<xcb_get_window_attributes_reply_t> attributes;
+    const bool listed = ListedWindowOf(connection, static_cast<xcb_window_t>(id), pid, &attributes);
+    return listed && attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+}
+
+bool IsMinimisedOrWithdrawn(uint64_t id) {
+    xcb_connection_t* connection = Connection();
+    if (connection == nullptr || !IsWindowId(id)) return false;
+    static constexpr const char* kNames[] = {"WM_STATE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN",
+                                             "_NET_CLIENT_LIST"};
+    const auto [wmState, state, hidden, clientList] = Atoms(connection, kNames);
+    const auto window = static_cast<xcb_window_t>(id);
+    const xcb_get_window_attributes_cookie_t attributesAsked =
+        xcb_get_window_attributes(connection, window);
+    const PropertyAsked wmStateAsked = AskValues(connection, window, wmState, wmState, 1);
+    const PropertyAsked statesAsked = AskValues(connection, window, state, XCB_ATOM_ATOM);
+    const PropertyAsked clientsAsked =
+        AskValues(connection, Root(connection), clientList, XCB_ATOM_WINDOW);
     xcb_generic_error_t* error = nullptr;
-    Reply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
-        connection, xcb_get_window_attributes(connection, static_cast<xcb_window_t>(id)), &error));
+    Reply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(connection, attributesAsked, &error));
     std::free(error);
-    return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    const std::vector<uint32_t> wmStates = TakeValues(connection, wmStateAsked);
+    const std::vector<uint32_t> states = TakeValues(connection, statesAsked);
+    const std::vector<uint32_t> clients = TakeValues(connection, clientsAsked);
+    if (!attributes) return false;
+    constexpr uint32_t kIconicState = 3;
+    const bool iconic = (wmStates.size() == 1 && wmStates[0] == kIconicState) ||
+                        (hidden != kNoAtom && Contains(states, hidden));
+    return iconic ||
+           (attributes->map_state == XCB_MAP_STATE_UNMAPPED && !Contains(clients, window));
+}
+
+bool ClearDemandsAttention(uint64_t id) {
+    xcb_connection_t* connection = Connection();
+    if (connection == nullptr || !IsWindowId(id)) return false;
+    static constexpr const char* kNames[] = {"_NET_WM_STATE", "_NET_WM_STATE_DEMANDS_ATTENTION"};
+    const auto [state, attention] = Atoms(connection, kNames);
+    if (state == kNoAtom || attention == kNoAtom) return false;
+    AskWindowManager(connection, static_cast<xcb_window_t>(id), state, 0 /* remove */, attention, 0,
+                     2 /* a pager, for the user */);
+    xcb_flush(connection);
+    return true;
 }
 
 std::vector<uint64_t> StackingOrder() {
@@ -428,9 +611,9 @@ bool GiveKeyboardTo(uint64_t id) {
     const xcb_atom_t active = Atom(connection, "_NET_ACTIVE_WINDOW");
     if (active == kNoAtom) return false;
     // Source 2, as a pager asks for the user: window managers that keep a new window from
-    // taking the keyboard by itself take this one. No time: now.
-    AskWindowManager(connection, static_cast<xcb_window_t>(id), active, 2, XCB_CURRENT_TIME,
-                     kNoWindow, 0);
+    // taking the keyboard by itself take this one. At the display's time now.
+    AskWindowManager(connection, static_cast<xcb_window_t>(id), active, 2, RequestTime(), kNoWindow,
+                     0);
     xcb_flush(connection);
     return true;
 }

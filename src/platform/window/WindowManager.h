@@ -25,7 +25,8 @@ namespace ormidon {
 bool WindowManagerRuns();
 
 // True when `id` is a top-level window that the window manager manages (_NET_CLIENT_LIST)
-// and that process `pid` says is its own (_NET_WM_PID).
+// and that process `pid` of this computer says is its own (_NET_WM_PID): a window that names
+// another computer (WM_CLIENT_MACHINE) is another process's, whatever number it gives.
 bool IsManagedWindowOf(uint64_t id, int64_t pid);
 
 // Where the window manager shows window `id`: its frame (title bar and borders included) in
@@ -52,7 +53,8 @@ bool LowerUnder(uint64_t id, uint64_t sibling);
 
 // Where the keyboard is: the top-level window that has it (with a window manager the active
 // window, without one the top-level of the input focus), 0 when none has it, and the process
-// that window says is its own (_NET_WM_PID), 0 when it says none. Nothing off X11.
+// of this computer that window says is its own (_NET_WM_PID), 0 when it says none or names
+// another computer (WM_CLIENT_MACHINE). Nothing off X11.
 struct KeyboardHolder {
     uint64_t window = 0;
     int64_t pid = 0;
@@ -144,8 +146,20 @@ bool StackedInOrder(const std::vector<uint64_t>& order);
 uint64_t WindowBeneath(uint64_t id);
 
 // Asks the window manager to give window `id` the keyboard (and so bring it to the front) as
-// the user's own choice would (_NET_ACTIVE_WINDOW from a pager). False when there is no X11
-// display or `id` names no window.
+// the user's own choice would (_NET_ACTIVE_WINDOW from a pager), with the display's time now
+// (a round trip), never without a time. False when there is no X11 display or `id` names no
+// window.
 bool GiveKeyboardTo(uint64_t id);
+
+// True when the window manager shows window `id` nowhere: it is iconified (WM_STATE Iconic, or
+// _NET_WM_STATE_HIDDEN), or it is unmapped and no longer among the window manager's windows
+// (_NET_CLIENT_LIST). False when there is no X11 display or `id` names no window.
+bool IsMinimisedOrWithdrawn(uint64_t id);
+
+// Asks the window manager to take the mark of a window that asks for the user's attention
+// off window `id` (this program's or another's): _NET_WM_STATE_DEMANDS_ATTENTION removed, as a
+// pager asks it. False when there is no X11 display, `id` names no window or the display has
+// no such atom.
+bool ClearDemandsAttention(uint64_t id);
 
 }  // namespace ormidon

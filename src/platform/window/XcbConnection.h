@@ -4,6 +4,7 @@
 // through WindowManager.h and WindowListWatch.h.
 #include <xcb/xcb.h>
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <array>
 #include <cstddef>
@@ -11,6 +12,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
 
 namespace ormidon::xcb_internal {
 
@@ -33,32 +37,70 @@ inline xcb_connection_t* Connection() {
     return x11 != nullptr ? x11->connection() : nullptr;
 }
 
-// The atom named `name`; kNoAtom when the server does not answer.
-inline xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
-    xcb_generic_error_t* error = nullptr;
-    Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name),
-        &error));
-    std::free(error);
-    return reply ? reply->atom : kNoAtom;
-}
+// The atoms interned on one connection: an atom keeps its number while the server runs, so
+// each name is asked for once. A new connection (a later application's) starts afresh, and
+// the application's end forgets them, so that a connection made later at the same address
+// is not taken for the old one.
+struct AtomCache {
+    std::mutex mutex;
+    xcb_connection_t* connection = nullptr;
+    std::unordered_map<std::string, xcb_atom_t> atoms;
 
-// The atoms named `names`, in their order, asked for together in one round trip; kNoAtom for
-// any the server does not answer.
+    static AtomCache& Instance() {
+        static AtomCache cache;
+        return cache;
+    }
+    static void Forget() {
+        AtomCache& cache = Instance();
+        const std::lock_guard lock(cache.mutex);
+        cache.connection = nullptr;
+        cache.atoms.clear();
+    }
+    // The atom of `name` on `connection` when it is known; kNoAtom when not.
+    xcb_atom_t Find(xcb_connection_t* on, const char* name) {
+        const std::lock_guard lock(mutex);
+        if (on != connection) {
+            if (connection == nullptr) qAddPostRoutine(&AtomCache::Forget);
+            connection = on;
+            atoms.clear();
+        }
+        const auto found = atoms.find(name);
+        return found != atoms.end() ? found->second : kNoAtom;
+    }
+    void Keep(xcb_connection_t* on, const char* name, xcb_atom_t atom) {
+        const std::lock_guard lock(mutex);
+        if (on == connection && atom != kNoAtom) atoms.emplace(name, atom);
+    }
+};
+
+// The atoms named `names`, in their order: those not known yet are asked for together, in one
+// round trip at most; kNoAtom for any the server does not answer (asked again next time).
 template <std::size_t N>
 std::array<xcb_atom_t, N> Atoms(xcb_connection_t* connection, const char* const (&names)[N]) {
-    std::array<xcb_intern_atom_cookie_t, N> cookies{};
-    for (std::size_t i = 0; i < N; ++i)
-        cookies[i] =
-            xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(names[i])), names[i]);
+    AtomCache& cache = AtomCache::Instance();
     std::array<xcb_atom_t, N> atoms{};
+    std::array<xcb_intern_atom_cookie_t, N> cookies{};
     for (std::size_t i = 0; i < N; ++i) {
+        atoms[i] = cache.Find(connection, names[i]);
+        if (atoms[i] == kNoAtom)
+            cookies[i] = xcb_intern_atom(connection, 0,
+                                         static_cast<uint16_t>(std::strlen(names[i])), names[i]);
+    }
+    for (std::size_t i = 0; i < N; ++i) {
+        if (atoms[i] != kNoAtom) continue;
         xcb_generic_error_t* error = nullptr;
         Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(connection, cookies[i], &error));
         std::free(error);
         atoms[i] = reply ? reply->atom : kNoAtom;
+        cache.Keep(connection, names[i], atoms[i]);
     }
     return atoms;
+}
+
+// The atom named `name`; kNoAtom when the server does not answer.
+inline xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
+    const char* const names[] = {name};
+    return Atoms(connection, names)[0];
 }
 
 }  // namespace ormidon::xcb_internal

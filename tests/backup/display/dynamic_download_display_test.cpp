@@ -1273,7 +1273,7 @@ class PlayerOnItsOwnTest : public DynamicDownloadOnDisplayTest {
     // The user minimises Tamburo's window, and Tamburo knows.
     void Minimise(uint32_t player) {
         display.MinimiseAsUser(player);
-        ASSERT_TRUE(WaitFor([&] { return display.Minimised(player) && !PlayerShown(player); }))
+        ASSERT_TRUE(WaitFor([&] { return display.Iconic(player) && !PlayerShown(player); }))
             << display.WindowManagerName();
         ASSERT_TRUE(SyncWithPlayer(player));
     }
@@ -1365,7 +1365,7 @@ TEST_F(PlayerOnItsOwnTest, WithAWindowManagerAMinimisedPlayerIsShownForTheNextDo
             << ": " << display.Describe() << "; the sheet " << sheetWindow << ", the player "
             << player << ", the window " << self;
         WaitForTheWindowManager();
-        EXPECT_FALSE(display.Minimised(player));
+        EXPECT_FALSE(display.Iconic(player));
         EXPECT_EQ(display.Active(), self);
         ExpectNothingAbove({sheetWindow, self, player});
         ASSERT_NO_FATAL_FAILURE(Finish(*window));
