@@ -12,6 +12,8 @@
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
+#include <cstdio>
+#define DBG(...) do { if (getenv("ORDER_DEBUG")) fprintf(stderr, __VA_ARGS__); } while (0)
 #include <cstdlib>
 #include <initializer_list>
 #include <optional>
@@ -105,14 +107,16 @@ void PlayerWindowOrder::Start(bool player) {
 
 void PlayerWindowOrder::Update(Cause cause) {
     const bool open = m_window != nullptr && m_window->isVisible();
+    // Where the keyboard is, read once: every decision of this change is made on one view.
+    const Keyboard keyboard = ReadKeyboard();
     if (cause == Cause::Opening && m_window != nullptr && !open && m_bPlayer && m_bWindowManager &&
-        OtherProgramsKeyboard() != 0) {
+        keyboard.other != 0) {
         // The user went to another program while the player was awaited. A modal window asks
         // for the keyboard as it is mapped, and a window manager brings up the sheet with it:
         // it opens minimised instead, and comes up with the keyboard once the user is back.
         m_window->setWindowState(m_window->windowState() | Qt::WindowMinimized);
         m_bOpenedAway = true;
-        m_awayIn = OtherProgramsKeyboard();
+        m_awayIn = keyboard.other;
     }
     // A show wrote Qt's own ties anew.
     if (open && cause == Cause::Shown) m_bShownAgain = true;
@@ -125,30 +129,30 @@ void PlayerWindowOrder::Update(Cause cause) {
         // only while the keyboard is with this program or its player: on a busy computer the
         // user may have gone to another program by then.
         QMetaObject::invokeMethod(
-            this, [this] { TakeKeyboardIfInReach(false); }, Qt::QueuedConnection);
+            this, [this] { TakeKeyboardIfInReach(ReadKeyboard(), false); }, Qt::QueuedConnection);
     }
     if (open) FollowPlacement();
     if (m_bPlayer && m_bWindowManager && m_state != State::Gone) {
-        m_state = ReadPlayerState();
+        m_state = ReadPlayerState(keyboard);
+        DBG("update %d state %d\n", (int)cause, (int)m_state);
         if (cause == Cause::Moved) {
             // A move changes no stacking: the window goes beside the player's again only.
             if (open && (m_state == State::InOrder || m_state == State::Waiting))
                 KeepBesidePlayer();
         } else if (m_window == nullptr) {
-            ApplyLate(OtherProgramsKeyboard());
+            ApplyLate(keyboard);
         } else if (m_bShown) {
-            const uint64_t other = OtherProgramsKeyboard();
             switch (m_state) {
                 case State::Looking:
                     break;
                 case State::InOrder:
-                    ApplyInOrder(other);
+                    ApplyInOrder(keyboard);
                     break;
                 case State::Waiting:
-                    ApplyWaiting(other);
+                    ApplyWaiting(keyboard);
                     break;
                 case State::Minimised:
-                    ApplyMinimised(other);
+                    ApplyMinimised(keyboard);
                     break;
                 case State::Gone:
                     TieToSheet();
@@ -166,16 +170,16 @@ void PlayerWindowOrder::Update(Cause cause) {
                (cause == Cause::Report || cause == Cause::End)) {
         // Without a window manager the player's windows cover this one as they open: every
         // report brings it back over them, leaving the keyboard where it is.
-        m_window->raise();
+        { DBG("raise at %d\n", __LINE__); m_window->raise(); }
     }
-    if (open && m_bShown && m_bOpenedAway && cause != Cause::Moved) BringBackWhenUserIsBack();
+    if (open && m_bShown && m_bOpenedAway && cause != Cause::Moved) BringBackWhenUserIsBack(keyboard);
     // The end is to be read and answered: the window comes to the front with the keyboard
     // when the keyboard is with this program or its player; another program keeps it, and
     // the window asks for the user's attention.
-    if (open && cause == Cause::End) TakeKeyboardIfInReach(true);
+    if (open && cause == Cause::End) TakeKeyboardIfInReach(keyboard, true);
 }
 
-PlayerWindowOrder::PlayerState PlayerWindowOrder::ReadPlayerState() {
+PlayerWindowOrder::PlayerState PlayerWindowOrder::ReadPlayerState(const Keyboard& keyboard) {
     // A player that went follows nothing, and one that said HELLO anew is another download's.
     if (!m_link->PlayerConnected() || m_link->dw_BackupPlayerProcessId.load() != m_pid ||
         m_link->h_BackupPlayerWnd.load() != m_player)
@@ -199,29 +203,30 @@ PlayerWindowOrder::PlayerState PlayerWindowOrder::ReadPlayerState() {
     if (!managed) return ormidon::IsMinimisedOrWithdrawn(m_player) ? State::Minimised : State::Gone;
     if (ormidon::IsMinimisedOrWithdrawn(m_player) || !ormidon::IsShownWindowOf(m_player, m_pid))
         return State::Minimised;
-    const uint64_t other = OtherProgramsKeyboard();
+    const uint64_t other = keyboard.other;
     // A window manager may bring up the sheet with the window that opened while the user was
     // in the other program: the user is still there.
     if (other != 0 && m_bOpenedAway && other == m_awayIn) return State::Waiting;
     return other != 0 && OverTheSheet(other, SheetWindow()) ? State::Waiting : State::InOrder;
 }
 
-uint64_t PlayerWindowOrder::OtherProgramsKeyboard() const {
-    // The window of another program that has the keyboard; 0 when the keyboard is in one of
-    // this program's windows, the player's, or in none: what this program does with the
-    // windows then takes it from nobody else.
+PlayerWindowOrder::Keyboard PlayerWindowOrder::ReadKeyboard() const {
+    Keyboard keyboard;
     const std::optional<ormidon::KeyboardHolder> holder = ormidon::KeyboardHolderNow();
     // Off X11 nothing tells: the window takes it as it always did.
-    if (!holder || holder->window == 0) return 0;
-    if (holder->pid > 0 && holder->pid == static_cast<int64_t>(::getpid())) return 0;
+    if (!holder || holder->window == 0) return keyboard;
+    keyboard.window = holder->window;
+    // Another program's window: not one of this program's windows, nor the player's.
+    if (holder->pid > 0 && holder->pid == static_cast<int64_t>(::getpid())) return keyboard;
     const int64_t player = m_link->dw_BackupPlayerProcessId.load();
-    if (player > 0 && holder->pid == player) return 0;
+    if (player > 0 && holder->pid == player) return keyboard;
     // A window of this program that does not name its process.
     const QWindowList windows = QGuiApplication::topLevelWindows();
     const bool ours = std::any_of(windows.begin(), windows.end(), [&](const QWindow* window) {
         return window->handle() != nullptr && window->winId() == holder->window;
     });
-    return ours ? 0 : holder->window;
+    if (!ours) keyboard.other = holder->window;
+    return keyboard;
 }
 
 uint64_t PlayerWindowOrder::SheetWindow() const {
@@ -233,13 +238,13 @@ uint64_t PlayerWindowOrder::Self() const {
     return m_window != nullptr ? static_cast<uint64_t>(m_window->winId()) : 0;
 }
 
-void PlayerWindowOrder::ApplyInOrder(uint64_t other) {
+void PlayerWindowOrder::ApplyInOrder(const Keyboard& keyboardNow) {
+    const uint64_t other = keyboardNow.other;
+    const uint64_t keyboard = keyboardNow.window;
     TieToPlayer();
     KeepBesidePlayer();
     const uint64_t self = Self();
     const uint64_t sheet = SheetWindow();
-    const std::optional<ormidon::KeyboardHolder> holder = ormidon::KeyboardHolderNow();
-    const uint64_t keyboard = holder ? holder->window : 0;
     // Where the user is decides where the order stands. In the download window or the player's:
     // there, on top, the player's window right beneath the download window. Anywhere else (the
     // sheet, the main window, none, or another program's window beneath the sheet): just above
@@ -256,7 +261,7 @@ void PlayerWindowOrder::ApplyInOrder(uint64_t other) {
             // that ignores a pager's restacking takes too, and which brings up the player's
             // window that it is tied to with it.
             ormidon::RaiseWithoutActivating(m_player);
-            m_window->raise();
+            { DBG("raise at %d\n", __LINE__); m_window->raise(); }
         } else {
             // Each just above the one beneath it, in order whether or not the window manager
             // restacks by a sibling.
@@ -277,7 +282,7 @@ void PlayerWindowOrder::ApplyInOrder(uint64_t other) {
         if (keyboard != m_keyboardTakenFrom && QGuiApplication::modalWindow() != nullptr &&
             QGuiApplication::modalWindow() == m_window->windowHandle()) {
             m_keyboardTakenFrom = keyboard;
-            m_window->activateWindow();
+            { DBG("activate at %d\n", __LINE__); m_window->activateWindow(); }
         }
     } else {
         m_keyboardTakenFrom = 0;
@@ -290,7 +295,8 @@ void PlayerWindowOrder::ApplyInOrder(uint64_t other) {
     }
 }
 
-void PlayerWindowOrder::ApplyWaiting(uint64_t other) {
+void PlayerWindowOrder::ApplyWaiting(const Keyboard& keyboard) {
+    const uint64_t other = keyboard.other;
     // Nothing comes over the other program's window, which has the keyboard: the order is
     // made once the user is back. Asked again only once the window with the keyboard or the
     // stacking changed, so that a window manager that cannot stack as asked is not asked at
@@ -304,7 +310,8 @@ void PlayerWindowOrder::ApplyWaiting(uint64_t other) {
     if (m_asked.MayAsk(other) && KeepUnder({sheet, m_player, Self()}, other)) m_asked.Asked(other);
 }
 
-void PlayerWindowOrder::ApplyMinimised(uint64_t other) {
+void PlayerWindowOrder::ApplyMinimised(const Keyboard& keyboardNow) {
+    const uint64_t other = keyboardNow.other;
     // The download window does not go with the player's window: it is the sheet's again and
     // stands over it, with the keyboard when this program has it, so that the sheet and the
     // main window, which it keeps waiting, never wait for a window that nobody sees.
@@ -312,8 +319,7 @@ void PlayerWindowOrder::ApplyMinimised(uint64_t other) {
     m_bAttentionCleared = false;
     if (other != 0) return;
     const uint64_t self = Self();
-    const std::optional<ormidon::KeyboardHolder> holder = ormidon::KeyboardHolderNow();
-    const uint64_t keyboard = holder ? holder->window : 0;
+    const uint64_t keyboard = keyboardNow.window;
     // With nobody, the keyboard may be on its way to another program's window as the user
     // switches to it: it is taken only from a window of this program.
     if (keyboard == 0) return;
@@ -325,12 +331,13 @@ void PlayerWindowOrder::ApplyMinimised(uint64_t other) {
     m_keyboardTakenFrom = keyboard;
     // A window manager that took the window away with the player's gives it back as it gives
     // it the keyboard.
-    if (ormidon::IsMinimisedOrWithdrawn(self)) ormidon::GiveKeyboardTo(self);
-    m_window->raise();
-    m_window->activateWindow();
+    if (ormidon::IsMinimisedOrWithdrawn(self)) { DBG("give at %d\n", __LINE__); ormidon::GiveKeyboardTo(self); }
+    { DBG("raise at %d\n", __LINE__); m_window->raise(); }
+    { DBG("activate at %d\n", __LINE__); m_window->activateWindow(); }
 }
 
-void PlayerWindowOrder::ApplyLate(uint64_t other) {
+void PlayerWindowOrder::ApplyLate(const Keyboard& keyboard) {
+    const uint64_t other = keyboard.other;
     const uint64_t sheet = SheetWindow();
     switch (m_state) {
         case State::Looking:
@@ -359,28 +366,26 @@ void PlayerWindowOrder::ApplyLate(uint64_t other) {
     }
 }
 
-void PlayerWindowOrder::BringBackWhenUserIsBack() {
+void PlayerWindowOrder::BringBackWhenUserIsBack(const Keyboard& keyboard) {
     // Back in a window of this program or the player's: with nobody, the keyboard may be on
     // its way elsewhere.
-    const std::optional<ormidon::KeyboardHolder> holder = ormidon::KeyboardHolderNow();
-    if (holder && holder->window == 0) return;
-    if (OtherProgramsKeyboard() != 0) return;
+    if (keyboard.window == 0 || keyboard.other != 0) return;
     m_bOpenedAway = false;
     m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
     // A window manager shows a minimised window as it gives it the keyboard.
-    if (ormidon::IsMinimisedOrWithdrawn(Self())) ormidon::GiveKeyboardTo(Self());
-    m_window->activateWindow();
+    if (ormidon::IsMinimisedOrWithdrawn(Self())) { DBG("give at %d\n", __LINE__); ormidon::GiveKeyboardTo(Self()); }
+    { DBG("activate at %d\n", __LINE__); m_window->activateWindow(); }
 }
 
-void PlayerWindowOrder::TakeKeyboardIfInReach(bool attention) {
+void PlayerWindowOrder::TakeKeyboardIfInReach(const Keyboard& keyboard, bool attention) {
     if (m_window == nullptr || !m_window->isVisible()) return;
-    if (OtherProgramsKeyboard() == 0) {
+    if (keyboard.other == 0) {
         if (m_bOpenedAway) {
-            BringBackWhenUserIsBack();
+            BringBackWhenUserIsBack(keyboard);
             return;
         }
-        m_window->raise();
-        m_window->activateWindow();
+        { DBG("raise at %d\n", __LINE__); m_window->raise(); }
+        { DBG("activate at %d\n", __LINE__); m_window->activateWindow(); }
     } else if (attention) {
         QApplication::alert(m_window);
     }

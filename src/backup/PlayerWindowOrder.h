@@ -98,21 +98,27 @@ class PlayerWindowOrder : public QObject {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // Where the keyboard is: the top-level window that has it (0: none), and that window when
+    // it is another program's (0 when it is this program's, the player's, or none's): what
+    // this program does with the windows then takes it from nobody else.
+    struct Keyboard {
+        uint64_t window = 0;
+        uint64_t other = 0;
+    };
+    Keyboard ReadKeyboard() const;
     // The player's state as the display has it now.
-    PlayerState ReadPlayerState();
-    // The window of another program that has the keyboard, or 0 (see the .cpp).
-    uint64_t OtherProgramsKeyboard() const;
+    PlayerState ReadPlayerState(const Keyboard& keyboard);
     uint64_t SheetWindow() const;
     uint64_t Self() const;
-    // What each state wants; `other`: the window of another program that has the keyboard.
-    void ApplyInOrder(uint64_t other);
-    void ApplyWaiting(uint64_t other);
-    void ApplyMinimised(uint64_t other);
-    void ApplyLate(uint64_t other);
+    // What each state wants.
+    void ApplyInOrder(const Keyboard& keyboard);
+    void ApplyWaiting(const Keyboard& keyboard);
+    void ApplyMinimised(const Keyboard& keyboard);
+    void ApplyLate(const Keyboard& keyboard);
     // A window opened while the user was in another program comes up once the user is back.
-    void BringBackWhenUserIsBack();
+    void BringBackWhenUserIsBack(const Keyboard& keyboard);
     // The download window's keyboard at its show and at the end.
-    void TakeKeyboardIfInReach(bool attention);
+    void TakeKeyboardIfInReach(const Keyboard& keyboard, bool attention);
     // Ties the download window to the player's window, or gives it back to the sheet.
     void TieToPlayer();
     void TieToSheet();
