@@ -12,8 +12,6 @@
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
-#include <cstdio>
-#define DBG(...) do { if (getenv("ORDER_DEBUG")) fprintf(stderr, __VA_ARGS__); } while (0)
 #include <cstdlib>
 #include <initializer_list>
 #include <optional>
@@ -93,11 +91,13 @@ void PlayerWindowOrder::Start(bool player) {
     m_state = State::Looking;
     m_pWatch = new ormidon::WindowListWatch(this);
     connect(m_pWatch, &ormidon::WindowListWatch::Changed, this, [this](int what) {
-        // The frames are compared again only after a move (or a map) of the player's window.
-        if ((what & (ormidon::WindowListWatch::kWatchedMoved |
-                     ormidon::WindowListWatch::kWatchedMapped)) != 0)
+        // The frames are compared again only after a move (or a map) of either window.
+        if ((what &
+             (ormidon::WindowListWatch::kWatchedMoved | ormidon::WindowListWatch::kWatchedMapped |
+              ormidon::WindowListWatch::kOwnMoved)) != 0)
             m_bMoved = true;
-        Update(Cause::WindowList);
+        // The display's answer to a move of the download window changes no stacking.
+        Update(what == ormidon::WindowListWatch::kOwnMoved ? Cause::Moved : Cause::WindowList);
     });
     // It opens beside the player's window when the window manager shows that by now.
     Update(Cause::WindowList);
@@ -122,6 +122,8 @@ void PlayerWindowOrder::Update(Cause cause) {
     if (open && cause == Cause::Shown) m_bShownAgain = true;
     if (open && cause == Cause::Shown && !m_bShown) {
         m_bShown = true;
+        // The window manager's answer to a placement of the program's own.
+        if (m_pWatch != nullptr) m_pWatch->TellOfMoves(Self());
         // Its window is on the screen once it is exposed: placed by then.
         if (m_window->windowHandle() != nullptr) m_window->windowHandle()->installEventFilter(this);
         // Opening takes the keyboard: without a window manager nothing gives it to a new
@@ -134,7 +136,6 @@ void PlayerWindowOrder::Update(Cause cause) {
     if (open) FollowPlacement();
     if (m_bPlayer && m_bWindowManager && m_state != State::Gone) {
         m_state = ReadPlayerState(keyboard);
-        DBG("update %d state %d\n", (int)cause, (int)m_state);
         if (cause == Cause::Moved) {
             // A move changes no stacking: the window goes beside the player's again only.
             if (open && (m_state == State::InOrder || m_state == State::Waiting))
@@ -170,9 +171,10 @@ void PlayerWindowOrder::Update(Cause cause) {
                (cause == Cause::Report || cause == Cause::End)) {
         // Without a window manager the player's windows cover this one as they open: every
         // report brings it back over them, leaving the keyboard where it is.
-        { DBG("raise at %d\n", __LINE__); m_window->raise(); }
+        m_window->raise();
     }
-    if (open && m_bShown && m_bOpenedAway && cause != Cause::Moved) BringBackWhenUserIsBack(keyboard);
+    if (open && m_bShown && m_bOpenedAway && cause != Cause::Moved)
+        BringBackWhenUserIsBack(keyboard);
     // The end is to be read and answered: the window comes to the front with the keyboard
     // when the keyboard is with this program or its player; another program keeps it, and
     // the window asks for the user's attention.
@@ -230,8 +232,7 @@ PlayerWindowOrder::Keyboard PlayerWindowOrder::ReadKeyboard() const {
 }
 
 uint64_t PlayerWindowOrder::SheetWindow() const {
-    return m_sheet != nullptr && m_sheet->isVisible() ? static_cast<uint64_t>(m_sheet->winId())
-                                                      : 0;
+    return m_sheet != nullptr && m_sheet->isVisible() ? static_cast<uint64_t>(m_sheet->winId()) : 0;
 }
 
 uint64_t PlayerWindowOrder::Self() const {
@@ -261,7 +262,7 @@ void PlayerWindowOrder::ApplyInOrder(const Keyboard& keyboardNow) {
             // that ignores a pager's restacking takes too, and which brings up the player's
             // window that it is tied to with it.
             ormidon::RaiseWithoutActivating(m_player);
-            { DBG("raise at %d\n", __LINE__); m_window->raise(); }
+            m_window->raise();
         } else {
             // Each just above the one beneath it, in order whether or not the window manager
             // restacks by a sibling.
@@ -282,7 +283,7 @@ void PlayerWindowOrder::ApplyInOrder(const Keyboard& keyboardNow) {
         if (keyboard != m_keyboardTakenFrom && QGuiApplication::modalWindow() != nullptr &&
             QGuiApplication::modalWindow() == m_window->windowHandle()) {
             m_keyboardTakenFrom = keyboard;
-            { DBG("activate at %d\n", __LINE__); m_window->activateWindow(); }
+            m_window->activateWindow();
         }
     } else {
         m_keyboardTakenFrom = 0;
@@ -331,9 +332,9 @@ void PlayerWindowOrder::ApplyMinimised(const Keyboard& keyboardNow) {
     m_keyboardTakenFrom = keyboard;
     // A window manager that took the window away with the player's gives it back as it gives
     // it the keyboard.
-    if (ormidon::IsMinimisedOrWithdrawn(self)) { DBG("give at %d\n", __LINE__); ormidon::GiveKeyboardTo(self); }
-    { DBG("raise at %d\n", __LINE__); m_window->raise(); }
-    { DBG("activate at %d\n", __LINE__); m_window->activateWindow(); }
+    if (ormidon::IsMinimisedOrWithdrawn(self)) ormidon::GiveKeyboardTo(self);
+    m_window->raise();
+    m_window->activateWindow();
 }
 
 void PlayerWindowOrder::ApplyLate(const Keyboard& keyboard) {
@@ -373,8 +374,8 @@ void PlayerWindowOrder::BringBackWhenUserIsBack(const Keyboard& keyboard) {
     m_bOpenedAway = false;
     m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
     // A window manager shows a minimised window as it gives it the keyboard.
-    if (ormidon::IsMinimisedOrWithdrawn(Self())) { DBG("give at %d\n", __LINE__); ormidon::GiveKeyboardTo(Self()); }
-    { DBG("activate at %d\n", __LINE__); m_window->activateWindow(); }
+    if (ormidon::IsMinimisedOrWithdrawn(Self())) ormidon::GiveKeyboardTo(Self());
+    m_window->activateWindow();
 }
 
 void PlayerWindowOrder::TakeKeyboardIfInReach(const Keyboard& keyboard, bool attention) {
@@ -384,8 +385,8 @@ void PlayerWindowOrder::TakeKeyboardIfInReach(const Keyboard& keyboard, bool att
             BringBackWhenUserIsBack(keyboard);
             return;
         }
-        { DBG("raise at %d\n", __LINE__); m_window->raise(); }
-        { DBG("activate at %d\n", __LINE__); m_window->activateWindow(); }
+        m_window->raise();
+        m_window->activateWindow();
     } else if (attention) {
         QApplication::alert(m_window);
     }

@@ -126,6 +126,11 @@ void WindowListWatch::Watch(uint64_t window) {
         m_window = static_cast<uint32_t>(window);
 }
 
+void WindowListWatch::TellOfMoves(uint64_t window) {
+    // Qt takes the structure events of its own windows already: nothing more is asked.
+    m_own = IsWindowId(window) ? static_cast<uint32_t>(window) : 0;
+}
+
 void WindowListWatch::Unwatch() {
     if (m_window == 0) return;
     Give(m_window);
@@ -160,10 +165,15 @@ bool WindowListWatch::nativeEventFilter(const QByteArray& eventType, void* messa
             if (watched(static_cast<const xcb_unmap_notify_event_t*>(message)->window))
                 what = kWatchedMapped;
             break;
-        case XCB_CONFIGURE_NOTIFY:
-            if (watched(static_cast<const xcb_configure_notify_event_t*>(message)->window))
+        case XCB_CONFIGURE_NOTIFY: {
+            const xcb_window_t window =
+                static_cast<const xcb_configure_notify_event_t*>(message)->window;
+            if (watched(window))
                 what = kWatchedMoved;
+            else if (m_own != 0 && window == m_own)
+                what = kOwnMoved;
             break;
+        }
         case XCB_REPARENT_NOTIFY:
             // Framed or let go by the window manager: its place on the screen changed.
             if (watched(static_cast<const xcb_reparent_notify_event_t*>(message)->window))

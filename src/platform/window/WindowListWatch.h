@@ -22,6 +22,7 @@ class WindowListWatch : public QObject, public QAbstractNativeEventFilter {
         kWatchedMoved = 8,
         kWatchedMapped = 16,  // mapped, unmapped or destroyed
         kWatchedProperty = 32,
+        kOwnMoved = 64,  // the window of this program's that TellOfMoves names
     };
 
     explicit WindowListWatch(QObject* parent = nullptr);
@@ -35,6 +36,11 @@ class WindowListWatch : public QObject, public QAbstractNativeEventFilter {
     // Stops watching the window watched: the events that the watch asked of it are given
     // back, those this connection took from it before are kept.
     void Unwatch();
+    // Also tells when the display moved or configured `window`, a top-level window of this
+    // program (0: none): the window manager's answer to a move that this program asked for
+    // comes so even where it leaves the window where the program has it already, which Qt
+    // does not tell of.
+    void TellOfMoves(uint64_t window);
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
@@ -48,6 +54,7 @@ class WindowListWatch : public QObject, public QAbstractNativeEventFilter {
     uint32_t m_stacking = 0;
     uint32_t m_active = 0;
     uint32_t m_window = 0;
+    uint32_t m_own = 0;
     int m_pending = 0;
 };
 

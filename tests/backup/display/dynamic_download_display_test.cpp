@@ -697,9 +697,9 @@ TEST_P(PlayerShowsAtAnyPointTest, WithAWindowManagerOneOrderWheneverThePlayerSho
     WaitForTheWindowManager();
     EXPECT_TRUE(Display::Above(display.Stacking(), player, sheetWindow));
     EXPECT_EQ(display.Active(), sheetWindow);
-    EXPECT_TRUE(
-        WaitFor([&] { return !display.HasState(player, "_NET_WM_STATE_DEMANDS_ATTENTION"); }))
-        << display.WindowManagerName();
+    EXPECT_TRUE(WaitFor([&] {
+        return !display.HasState(player, "_NET_WM_STATE_DEMANDS_ATTENTION");
+    })) << display.WindowManagerName();
     ExpectNothingAbove({sheetWindow, player});
 }
 
@@ -825,8 +825,8 @@ TEST_F(DynamicDownloadOnDisplayTest, WithAWindowManagerTheReportsLeaveTheTieAsIt
     ASSERT_NO_FATAL_FAILURE(Finish(*window));
     ASSERT_TRUE(display.SyncWithProgram());
     WaitForTheWindowManager();
-    EXPECT_FALSE(other.SawRequest(self, display.Atom("_NET_WM_STATE"),
-                                  display.Atom("_NET_WM_STATE_MODAL")));
+    EXPECT_FALSE(
+        other.SawRequest(self, display.Atom("_NET_WM_STATE"), display.Atom("_NET_WM_STATE_MODAL")));
     EXPECT_EQ(display.TransientFor(self), player);
 }
 
@@ -975,13 +975,13 @@ TEST_F(DynamicDownloadOnDisplayTest, WithoutAWindowManagerTheReportsBringTheWind
 // with the keyboard, the other program's window beneath Tamburo, nothing kept above other
 // windows; Exit of the finished window gives the keyboard to Tamburo.
 enum class UserStep {
-    ClickTheSheet,                // a click on the sheet while the download runs
-    ClickTheSheetAtTheEnd,        // the same with the finished window open
-    AwayBackThroughTheSheet,      // to the other program and back through the sheet
-    AwayBackThroughTheWindow,     // ... through the download window
-    AwayBackThroughThePlayer,     // ... through Tamburo
-    PlayerShownBeforeWhileAway,   // Tamburo shows, the user goes away, the window opens
-    PlayerMinimised,              // Tamburo minimised during the download, the end, restored
+    ClickTheSheet,               // a click on the sheet while the download runs
+    ClickTheSheetAtTheEnd,       // the same with the finished window open
+    AwayBackThroughTheSheet,     // to the other program and back through the sheet
+    AwayBackThroughTheWindow,    // ... through the download window
+    AwayBackThroughThePlayer,    // ... through Tamburo
+    PlayerShownBeforeWhileAway,  // Tamburo shows, the user goes away, the window opens
+    PlayerMinimised,             // Tamburo minimised during the download, the end, restored
 };
 
 class UserStepTest : public DynamicDownloadOnDisplayTest,
@@ -996,13 +996,13 @@ class UserStepTest : public DynamicDownloadOnDisplayTest,
     // the sheet, unless the user came back through the download window or Tamburo, which
     // brings the two up where the user is, over the other program's window, and leaves the
     // sheet where it is.
-    bool InOrder(uint32_t player, uint32_t self, uint32_t editor, bool rightAboveTheSheet = true) const {
+    bool InOrder(uint32_t player, uint32_t self, uint32_t editor,
+                 bool rightAboveTheSheet = true) const {
         const auto order = display.Stacking();
         return (rightAboveTheSheet ? RightAbove(order, player, sheetWindow)
                                    : Display::Above(order, player, sheetWindow)) &&
-               RightAbove(order, self, player) &&
-               Display::Above(order, player, editor) && display.Active() == self &&
-               display.TransientFor(self) == player;
+               RightAbove(order, self, player) && Display::Above(order, player, editor) &&
+               display.Active() == self && display.TransientFor(self) == player;
     }
     // The other program's window over the download's windows, with the keyboard. A download
     // window that opened while the user was there is minimised until the user is back.
@@ -1029,10 +1029,12 @@ class UserStepTest : public DynamicDownloadOnDisplayTest,
     }
     void GoAway(uint32_t editor) {
         display.ActivateAsUser(editor);
-        ASSERT_TRUE(WaitFor(
-            [&] { return display.Active() == editor && QApplication::activeWindow() == nullptr; }))
-            << display.WindowManagerName() << ": " << display.Describe() << "; Qt's active window "
-            << (QApplication::activeWindow() != nullptr ? QApplication::activeWindow()->winId() : 0);
+        ASSERT_TRUE(WaitFor([&] {
+            return display.Active() == editor && QApplication::activeWindow() == nullptr;
+        })) << display.WindowManagerName()
+            << ": " << display.Describe() << "; Qt's active window "
+            << (QApplication::activeWindow() != nullptr ? QApplication::activeWindow()->winId()
+                                                        : 0);
     }
 };
 
@@ -1063,8 +1065,8 @@ TEST_P(UserStepTest, WithAWindowManagerTheOrderAnswersTheUser) {
         // A window manager may give the keyboard to the download window, which keeps the sheet
         // waiting, as the user switches to the sheet: the two come up where the user is.
         display.ActivateAsUser(sheetWindow);
-        ASSERT_NO_FATAL_FAILURE(ExpectSettled(
-            [&] { return InOrder(player, self, editor, false); }, "back", describe));
+        ASSERT_NO_FATAL_FAILURE(
+            ExpectSettled([&] { return InOrder(player, self, editor, false); }, "back", describe));
     } else {
         ASSERT_NO_FATAL_FAILURE(ExpectSettled(inOrder, "opened", describe));
     }
@@ -1087,9 +1089,9 @@ TEST_P(UserStepTest, WithAWindowManagerTheOrderAnswersTheUser) {
             ASSERT_NO_FATAL_FAILURE(ExpectSettled(away, "away", describe));
             // The download ends while the user is elsewhere: the window asks for attention.
             ASSERT_NO_FATAL_FAILURE(Finish(*window));
-            EXPECT_TRUE(
-                WaitFor([&] { return display.HasState(self, "_NET_WM_STATE_DEMANDS_ATTENTION"); }))
-                << describe();
+            EXPECT_TRUE(WaitFor([&] {
+                return display.HasState(self, "_NET_WM_STATE_DEMANDS_ATTENTION");
+            })) << describe();
             const uint32_t back = step == UserStep::AwayBackThroughTheSheet    ? sheetWindow
                                   : step == UserStep::AwayBackThroughTheWindow ? self
                                                                                : player;
@@ -1125,9 +1127,9 @@ TEST_P(UserStepTest, WithAWindowManagerTheOrderAnswersTheUser) {
             // The end while the user is elsewhere asks for attention.
             ASSERT_NO_FATAL_FAILURE(GoAway(editor));
             ASSERT_NO_FATAL_FAILURE(Finish(*window));
-            EXPECT_TRUE(
-                WaitFor([&] { return display.HasState(self, "_NET_WM_STATE_DEMANDS_ATTENTION"); }))
-                << describe();
+            EXPECT_TRUE(WaitFor([&] {
+                return display.HasState(self, "_NET_WM_STATE_DEMANDS_ATTENTION");
+            })) << describe();
             // Back in the sheet, then Tamburo shown again: the order is made again.
             display.ActivateAsUser(sheetWindow);
             ASSERT_NO_FATAL_FAILURE(ExpectSettled(overTheSheet, "back", describe));
@@ -1154,10 +1156,13 @@ TEST_P(UserStepTest, WithAWindowManagerTheOrderAnswersTheUser) {
 }
 
 std::string UserStepName(const ::testing::TestParamInfo<UserStep>& point) {
-    static const char* const names[] = {
-        "ClickTheSheet",           "ClickTheSheetAtTheEnd",    "AwayBackThroughTheSheet",
-        "AwayBackThroughTheWindow", "AwayBackThroughThePlayer", "PlayerShownBeforeWhileAway",
-        "PlayerMinimised"};
+    static const char* const names[] = {"ClickTheSheet",
+                                        "ClickTheSheetAtTheEnd",
+                                        "AwayBackThroughTheSheet",
+                                        "AwayBackThroughTheWindow",
+                                        "AwayBackThroughThePlayer",
+                                        "PlayerShownBeforeWhileAway",
+                                        "PlayerMinimised"};
     return names[static_cast<int>(point.param)];
 }
 
