@@ -255,7 +255,16 @@ void PlayerWindowOrder::ApplyInOrder(const Keyboard& keyboardNow) {
     const bool inOrder = RightAbove(stacking, self, m_player) &&
                          (sheet == 0 || ormidon::StackedInOrder({sheet, m_player})) &&
                          (userInOrder || sheet == 0 || RightAbove(stacking, m_player, sheet));
-    if (!inOrder && m_asked.MayAsk(keyboard)) {
+    // Asked at each change that leaves it undone: a window manager may still have the user's
+    // own raise of a window before the program's request, or take a request only in part. A
+    // few times for each window with the keyboard, so that one that will not stack as asked
+    // is not asked in a loop.
+    if (keyboard != m_orderHolder) {
+        m_orderHolder = keyboard;
+        m_asksLeft = kAsksForOneHolder;
+    }
+    if (!inOrder && m_asksLeft > 0 && (other == 0 || m_asked.MayAsk(keyboard))) {
+        --m_asksLeft;
         if (userInOrder || sheet == 0) {
             // The player's window to the front without the keyboard (a pager's request), then
             // this window over it: a raise of this program's own window, which a window manager
@@ -274,6 +283,7 @@ void PlayerWindowOrder::ApplyInOrder(const Keyboard& keyboardNow) {
         // Made: a change that undoes it later is asked about again, even where it comes back to
         // a stacking asked about before.
         m_asked.Forget();
+        m_asksLeft = kAsksForOneHolder;
     }
     if (other != 0) return;
     // The user clicked or switched to a window of this program that the download window keeps

@@ -143,6 +143,11 @@ class PlayerWindowOrder : public QObject {
     ormidon::WindowTie m_tie;
     // What was asked of the window manager, for which holder of the keyboard and stacking.
     ormidon::StackingRequests m_asked;
+    // While the user is in this program or the player, the order is asked for at each change
+    // that leaves it undone, at most this often for one window with the keyboard.
+    static constexpr int kAsksForOneHolder = 4;
+    uint64_t m_orderHolder = 0;
+    int m_asksLeft = kAsksForOneHolder;
     // The window of this program that the keyboard was last taken from for the download window.
     uint64_t m_keyboardTakenFrom = 0;
     bool m_bAttentionCleared = false;

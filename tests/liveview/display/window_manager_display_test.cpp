@@ -184,8 +184,12 @@ TEST_F(WindowManagerOnDisplayTest, WithAWindowManagerTheKeyboardIsAskedForWithAT
     // a request at the time of that event, or of the user's last press, comes too early.
     QWidget ours;
     ours.show();
-    ours.activateWindow();
-    ASSERT_TRUE(WaitFor([&] { return display.Active() == static_cast<uint32_t>(ours.winId()); }));
+    const auto self = static_cast<uint32_t>(ours.winId());
+    ASSERT_TRUE(WaitFor([&] { return display.Managed(self); }));
+    // The user's switch: a window manager may keep a program's own request from taking the
+    // keyboard from the window the user chose last.
+    display.ActivateAsUser(self);
+    ASSERT_TRUE(WaitFor([&] { return display.Active() == self && ours.isActiveWindow(); }));
 
     other.WatchRoot();
     ASSERT_TRUE(ormidon::GiveKeyboardTo(window));
