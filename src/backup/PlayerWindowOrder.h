@@ -5,9 +5,10 @@
 // above it, the download window just above the player's and beside it. Every change comes in
 // through Update: the window manager's list, stacking or active window, the player's link,
 // the download window's show, moves and status reports. Each works out from the states below
-// what is wanted and asks the window manager only for what differs, once for each change of
-// the window with the keyboard or of the stacking, and never over another program's window
-// that has the keyboard.
+// what is wanted and asks the window manager only for what differs: at a change that leaves
+// the order undone, a few times at most for one window with the keyboard, and over another
+// program's window that has the keyboard never (what keeps ours under it is asked once for
+// each change of that window or of the stacking).
 //
 // The player's window:
 //
@@ -21,8 +22,10 @@
 //
 //   Looking    not shown yet: nothing is asked; the download window is the sheet's.
 //   InOrder    the download window is tied to the player's (kept above it, and above nothing
-//              else of another program's); the two stand just above the sheet; a click on the
-//              sheet or the main window gives the keyboard to the download window.
+//              else of another program's); the two stand just above the sheet, or, with the
+//              user in either of them, where the user is, the player's right beneath the
+//              download window; a click on the sheet or the main window gives the keyboard to
+//              the download window.
 //   Waiting    the player's window and the download window go under the other program's
 //              window; the order is made once the user is back.
 //   Minimised  the download window is the sheet's again and stands over it, with the keyboard
@@ -40,6 +43,10 @@
 // windows, which come over it as they open. With or without a player, the download window
 // takes the keyboard when it opens and, when the keyboard is with this program or its player,
 // at the end; from another program it asks for the user's attention instead.
+//
+// A download window that opens while another program has the keyboard (the user went there
+// while the player was awaited) opens minimised: a modal window asks for the keyboard as it is
+// mapped. It comes up, with the keyboard, once the user is back.
 //
 // Once the download window closed, the order looks after a player's window that is still to
 // show, or whose order waits for the user, with the sheet: it comes up just above the sheet,
