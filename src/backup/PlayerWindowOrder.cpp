@@ -107,8 +107,12 @@ void PlayerWindowOrder::Start(bool player) {
 
 void PlayerWindowOrder::Update(Cause cause) {
     const bool open = m_window != nullptr && m_window->isVisible();
-    // Where the keyboard is, read once: every decision of this change is made on one view.
-    const Keyboard keyboard = ReadKeyboard();
+    // Where the keyboard is, read once: every decision of this change is made on one view. A
+    // report of a download that no player follows needs none.
+    const Keyboard keyboard = (m_bPlayer && m_bWindowManager && m_state != State::Gone) ||
+                                      cause == Cause::End || m_bOpenedAway
+                                  ? ReadKeyboard()
+                                  : Keyboard{};
     if (cause == Cause::Opening && m_window != nullptr && !open && m_bPlayer && m_bWindowManager &&
         keyboard.other != 0) {
         // The user went to another program while the player was awaited. A modal window asks
