@@ -31,6 +31,7 @@
 #include "backup/DiscBurnPrompts.h"
 #include "liveview/CColorAdjustDlg.h"
 #include "net/LoginWorker.h"
+#include "platform/Clock.h"
 #include "platform/window/ControlId.h"
 #include "platform/window/WindowManager.h"
 #include "sim/Fault.h"
@@ -159,6 +160,10 @@ class DialogOwnerOnDisplayTest : public MainWindowTest {
 };
 
 TEST_F(DialogOwnerOnDisplayTest, WithAWindowManagerTheLoginWindowsDialogsNameIt) {
+    // The logins' time-outs run on a clock that stands still: on a busy computer a login
+    // still takes as long as the display takes.
+    TestClock clock;
+    ScopedClockOverride useClock{clock};
     // A recorder on a port the login window takes, of a family whose upgrade takes a
     // package, which Find... picks in a file dialog.
     sim::SimulatedRecorder recorder;
@@ -203,7 +208,7 @@ TEST_F(DialogOwnerOnDisplayTest, WithAWindowManagerTheLoginWindowsDialogsNameIt)
                   {"connect", "login"},
                   {"firmware upgrade", "login"},
                   {"file", "firmware upgrade"}});
-    EXPECT_TRUE(boxes.Ids().empty());
+    EXPECT_TRUE(boxes.Ids().empty()) << ::testing::PrintToString(boxes.Ids());
     if (g_lpLogin) g_lpLogin->StopThread();
     recorder.Server().EndStalls();
 }
