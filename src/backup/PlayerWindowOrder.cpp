@@ -55,6 +55,20 @@ bool RightAbove(const std::vector<uint64_t>& stacking, uint64_t upper, uint64_t 
     return low != stacking.end() && low + 1 != stacking.end() && *(low + 1) == upper;
 }
 
+// True when every window above `window` in `stacking` is one of this program's, a desktop or a
+// dock.
+bool NothingOfOthersAbove(const std::vector<uint64_t>& stacking, uint64_t window) {
+    const auto at = std::find(stacking.begin(), stacking.end(), window);
+    if (at == stacking.end()) return false;
+    const QWindowList ours = QGuiApplication::topLevelWindows();
+    return std::all_of(at + 1, stacking.end(), [&](uint64_t above) {
+        const bool own = std::any_of(ours.begin(), ours.end(), [&](const QWindow* mine) {
+            return mine->handle() != nullptr && mine->winId() == above;
+        });
+        return own || ormidon::IsDesktopOrDock(above);
+    });
+}
+
 bool Close(QPoint a, QPoint b) {
     // On a scaled screen the two views of one place may differ by a pixel's part.
     return std::abs(a.x() - b.x()) <= 1 && std::abs(a.y() - b.y()) <= 1;
@@ -256,9 +270,13 @@ void PlayerWindowOrder::ApplyInOrder(const Keyboard& keyboardNow) {
     // the sheet, and not over the main window unless the sheet stands over it.
     const bool userInOrder = other == 0 && (keyboard == self || keyboard == m_player);
     const std::vector<uint64_t> stacking = ormidon::StackingOrder();
+    // With the user in the download window or the player's, nothing of another program's stands
+    // over them: a request made on a view of the display that was a moment late (the stacking
+    // told before the keyboard's new holder) may have put them under.
     const bool inOrder = RightAbove(stacking, self, m_player) &&
                          (sheet == 0 || ormidon::StackedInOrder({sheet, m_player})) &&
-                         (userInOrder || sheet == 0 || RightAbove(stacking, m_player, sheet));
+                         (userInOrder || sheet == 0 || RightAbove(stacking, m_player, sheet)) &&
+                         (!userInOrder || NothingOfOthersAbove(stacking, self));
     // Asked at each change that leaves it undone: a window manager may still have the user's
     // own raise of a window before the program's request, or take a request only in part. A
     // few times for each window with the keyboard, so that one that will not stack as asked
