@@ -338,9 +338,15 @@ void PlayerWindowOrder::ApplyWaiting(const Keyboard& keyboard) {
     TieToPlayer();
     KeepBesidePlayer();
     m_keyboardTakenFrom = 0;
-    // The sheet goes back under it too when it came up with the window opened meanwhile.
+    // The sheet goes back under it too when it came up with the window opened meanwhile. Asked
+    // at each change that leaves one of them over it (a window manager may raise a window whose
+    // tie changes after the request), a few times for one window with the keyboard.
     const uint64_t sheet = m_bOpenedAway && other == m_awayIn ? SheetWindow() : 0;
-    if (m_asked.MayAsk(other) && KeepUnder({sheet, m_player, Self()}, other)) m_asked.Asked(other);
+    if (other != m_orderHolder) {
+        m_orderHolder = other;
+        m_asksLeft = kAsksForOneHolder;
+    }
+    if (m_asksLeft > 0 && KeepUnder({sheet, m_player, Self()}, other)) --m_asksLeft;
 }
 
 void PlayerWindowOrder::ApplyMinimised(const Keyboard& keyboardNow) {
