@@ -862,6 +862,9 @@ TEST_F(DynamicDownloadOnDisplayTest, WithAWindowManagerOnlyThePlayersOwnWindowIs
     int index = 0;
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
+        // Started from the sheet, as the user's Start is.
+        display.ActivateAsUser(sheetWindow);
+        ASSERT_TRUE(WaitFor([&] { return display.Active() == sheetWindow; }));
         BackupPlayerLink().h_BackupPlayerWnd = test.id;
         const std::string name = "tie-" + std::to_string(++index) + ".dvr";
         const auto window = OpenDownload(name.c_str());
