@@ -15,7 +15,7 @@ JpegCodec::~JpegCodec() {
 }
 
 void JpegCodec::ResetDecompressor() {
-    tjDestroy(decompressor_);
+    if (decompressor_ != nullptr) tjDestroy(decompressor_);
     decompressor_ = nullptr;
 }
 
@@ -40,6 +40,7 @@ bool JpegCodec::ReadSize(std::span<const uint8_t> jpeg, int& width, int& height)
 
 JpegDecodeStatus JpegCodec::Decode(std::span<const uint8_t> jpeg, std::span<uint8_t> picture,
                                    int& width, int& height) {
+    ResetDecompressor();
     int w = 0;
     int h = 0;
     if (!ReadSize(jpeg, w, h)) return JpegDecodeStatus::Unreadable;
@@ -58,6 +59,7 @@ JpegDecodeStatus JpegCodec::Decode(std::span<const uint8_t> jpeg, std::span<uint
 
 JpegDecodeStatus JpegCodec::DecodeUpright32(std::span<const uint8_t> jpeg, std::span<uint8_t> rows,
                                             int bytesPerLine, int& width, int& height) {
+    ResetDecompressor();
     int w = 0;
     int h = 0;
     if (!ReadSize(jpeg, w, h)) return JpegDecodeStatus::Unreadable;

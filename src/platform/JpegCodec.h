@@ -16,7 +16,10 @@ enum class JpegDecodeStatus {
 };
 
 // One codec per thread: the library handles inside are not shared between threads. The
-// handles are made on first use and kept, so decoding a frame allocates nothing.
+// encoder's handle is made on first use and kept. Each decode starts on a new decompressor
+// handle: the library keeps the quantisation and Huffman tables of the last JPEG it read, and
+// a JPEG that lacks one of its own would otherwise be decoded with an earlier (maybe broken)
+// frame's, so the same bytes would not always give the same picture.
 class JpegCodec {
   public:
     JpegCodec() = default;
@@ -51,8 +54,7 @@ class JpegCodec {
     static constexpr int kDefaultQuality = 75;
 
   private:
-    // A failed read leaves the library's handle half-way through the JPEG it refused, and
-    // the next JPEG would fail on it too: the handle is made anew instead.
+    // Drops the decompressor handle; the next read makes a new one.
     void ResetDecompressor();
 
     void* decompressor_ = nullptr;

@@ -195,6 +195,44 @@ TEST(JpegCodec, AnUnreadableFrameDoesNotSpoilTheNext) {
     }
 }
 
+// The JPEG without its quantisation tables (DQT segments), as a frame that relies on tables
+// read before it would come.
+std::vector<uint8_t> WithoutQuantisationTables(const std::vector<uint8_t>& jpeg) {
+    std::vector<uint8_t> out(jpeg.begin(), jpeg.begin() + 2);  // start of image
+    std::size_t at = 2;
+    while (at + 4 <= jpeg.size() && jpeg[at] == 0xFF && jpeg[at + 1] != 0xDA) {
+        const std::size_t length = std::size_t{jpeg[at + 2]} << 8 | jpeg[at + 3];
+        if (jpeg[at + 1] != 0xDB)
+            out.insert(out.end(), jpeg.begin() + at, jpeg.begin() + at + 2 + length);
+        at += 2 + length;
+    }
+    out.insert(out.end(), jpeg.begin() + at, jpeg.end());
+    return out;
+}
+
+TEST(JpegCodec, AFrameDecodesTheSameWhateverCameBefore) {
+    const int width = 32;
+    const int height = 16;
+    JpegCodec codec;
+    std::vector<uint8_t> jpeg;
+    ASSERT_TRUE(codec.Encode(Bands(width, height), width, height, 75, jpeg));
+    const std::vector<uint8_t> noTables = WithoutQuantisationTables(jpeg);
+    ASSERT_LT(noTables.size(), jpeg.size());
+
+    std::vector<uint8_t> picture(BgrPictureBytes(width, height));
+    std::vector<uint8_t> rows(static_cast<std::size_t>(width) * 4 * height);
+    int w = 0;
+    int h = 0;
+    // Alone, and after a whole JPEG whose tables the library would otherwise still hold.
+    JpegCodec fresh;
+    EXPECT_EQ(fresh.Decode(noTables, picture, w, h), JpegDecodeStatus::Unreadable);
+    EXPECT_EQ(fresh.DecodeUpright32(noTables, rows, width * 4, w, h), JpegDecodeStatus::Unreadable);
+    ASSERT_EQ(codec.Decode(jpeg, picture, w, h), JpegDecodeStatus::Decoded);
+    EXPECT_EQ(codec.Decode(noTables, picture, w, h), JpegDecodeStatus::Unreadable);
+    ASSERT_EQ(codec.DecodeUpright32(jpeg, rows, width * 4, w, h), JpegDecodeStatus::Decoded);
+    EXPECT_EQ(codec.DecodeUpright32(noTables, rows, width * 4, w, h), JpegDecodeStatus::Unreadable);
+}
+
 TEST(JpegCodec, TruncatedFrameThatStillDecodesIsAccepted) {
     const int width = 160;
     const int height = 120;
