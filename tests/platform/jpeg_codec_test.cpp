@@ -25,6 +25,13 @@ std::vector<uint8_t> Bands(int width, int height) {
     return picture;
 }
 
+// The four bands of `width` x `height` as a JPEG of quality 75.
+std::vector<uint8_t> BandsJpeg(JpegCodec& codec, int width, int height) {
+    std::vector<uint8_t> jpeg;
+    EXPECT_TRUE(codec.Encode(Bands(width, height), width, height, 75, jpeg));
+    return jpeg;
+}
+
 // Pixel (x, y counted from the top) of a bottom-up BGR picture.
 const uint8_t* PixelFromTop(const std::vector<uint8_t>& picture, int width, int height, int x,
                             int y) {
@@ -151,8 +158,8 @@ TEST(JpegCodec, RefusesWhatDoesNotFitOrCannotBeRead) {
     const int width = 64;
     const int height = 48;
     JpegCodec codec;
-    std::vector<uint8_t> jpeg;
-    ASSERT_TRUE(codec.Encode(Bands(width, height), width, height, 75, jpeg));
+    std::vector<uint8_t> jpeg = BandsJpeg(codec, width, height);
+    ASSERT_FALSE(jpeg.empty());
 
     // One byte short of the picture: nothing may be written.
     std::vector<uint8_t> small(BgrPictureBytes(width, height) - 1, 0x5A);
@@ -175,8 +182,8 @@ TEST(JpegCodec, AnUnreadableFrameDoesNotSpoilTheNext) {
     const int width = 32;
     const int height = 16;
     JpegCodec codec;
-    std::vector<uint8_t> jpeg;
-    ASSERT_TRUE(codec.Encode(Bands(width, height), width, height, 75, jpeg));
+    std::vector<uint8_t> jpeg = BandsJpeg(codec, width, height);
+    ASSERT_FALSE(jpeg.empty());
     std::vector<uint8_t> corruptScan = jpeg;
     corruptScan.resize(jpeg.size() - 2);
     corruptScan.insert(corruptScan.end() - 40, {0xFF, 0xC0, 0x00});  // a marker inside the scan
@@ -214,8 +221,8 @@ TEST(JpegCodec, AFrameDecodesTheSameWhateverCameBefore) {
     const int width = 32;
     const int height = 16;
     JpegCodec codec;
-    std::vector<uint8_t> jpeg;
-    ASSERT_TRUE(codec.Encode(Bands(width, height), width, height, 75, jpeg));
+    std::vector<uint8_t> jpeg = BandsJpeg(codec, width, height);
+    ASSERT_FALSE(jpeg.empty());
     const std::vector<uint8_t> noTables = WithoutQuantisationTables(jpeg);
     ASSERT_LT(noTables.size(), jpeg.size());
 
@@ -237,8 +244,8 @@ TEST(JpegCodec, TruncatedFrameThatStillDecodesIsAccepted) {
     const int width = 160;
     const int height = 120;
     JpegCodec codec;
-    std::vector<uint8_t> jpeg;
-    ASSERT_TRUE(codec.Encode(Bands(width, height), width, height, 75, jpeg));
+    std::vector<uint8_t> jpeg = BandsJpeg(codec, width, height);
+    ASSERT_FALSE(jpeg.empty());
     jpeg.resize(jpeg.size() * 2 / 3);  // the end of the scan and the end marker are gone
 
     std::vector<uint8_t> picture(BgrPictureBytes(width, height));
