@@ -55,17 +55,21 @@ bool RightAbove(const std::vector<uint64_t>& stacking, uint64_t upper, uint64_t 
     return low != stacking.end() && low + 1 != stacking.end() && *(low + 1) == upper;
 }
 
+// True when `window` is one of this program's top-level windows.
+bool IsOwnWindow(uint64_t window) {
+    const QWindowList ours = QGuiApplication::topLevelWindows();
+    return std::any_of(ours.begin(), ours.end(), [&](const QWindow* mine) {
+        return mine->handle() != nullptr && mine->winId() == window;
+    });
+}
+
 // True when every window above `window` in `stacking` is one of this program's, a desktop or a
 // dock.
 bool NothingOfOthersAbove(const std::vector<uint64_t>& stacking, uint64_t window) {
     const auto at = std::find(stacking.begin(), stacking.end(), window);
     if (at == stacking.end()) return false;
-    const QWindowList ours = QGuiApplication::topLevelWindows();
-    return std::all_of(at + 1, stacking.end(), [&](uint64_t above) {
-        const bool own = std::any_of(ours.begin(), ours.end(), [&](const QWindow* mine) {
-            return mine->handle() != nullptr && mine->winId() == above;
-        });
-        return own || ormidon::IsDesktopOrDock(above);
+    return std::all_of(at + 1, stacking.end(), [](uint64_t above) {
+        return IsOwnWindow(above) || ormidon::IsDesktopOrDock(above);
     });
 }
 
@@ -241,12 +245,16 @@ PlayerWindowOrder::Keyboard PlayerWindowOrder::ReadKeyboard() const {
     const int64_t player = m_link->dw_BackupPlayerProcessId.load();
     if (player > 0 && holder->pid == player) return keyboard;
     // A window of this program that does not name its process.
-    const QWindowList windows = QGuiApplication::topLevelWindows();
-    const bool ours = std::any_of(windows.begin(), windows.end(), [&](const QWindow* window) {
-        return window->handle() != nullptr && window->winId() == holder->window;
-    });
-    if (!ours) keyboard.other = holder->window;
+    if (!IsOwnWindow(holder->window)) keyboard.other = holder->window;
     return keyboard;
+}
+
+bool PlayerWindowOrder::AsksLeftFor(uint64_t holder) {
+    if (holder != m_orderHolder) {
+        m_orderHolder = holder;
+        m_asksLeft = kAsksForOneHolder;
+    }
+    return m_asksLeft > 0;
 }
 
 uint64_t PlayerWindowOrder::SheetWindow() const {
@@ -281,11 +289,8 @@ void PlayerWindowOrder::ApplyInOrder(const Keyboard& keyboardNow) {
     // own raise of a window before the program's request, or take a request only in part. A
     // few times for each window with the keyboard, so that one that will not stack as asked
     // is not asked in a loop.
-    if (keyboard != m_orderHolder) {
-        m_orderHolder = keyboard;
-        m_asksLeft = kAsksForOneHolder;
-    }
-    if (!inOrder && m_asksLeft > 0 && (other == 0 || m_asked.MayAsk(keyboard))) {
+    const bool asksLeft = AsksLeftFor(keyboard);
+    if (!inOrder && asksLeft && (other == 0 || m_asked.MayAsk(keyboard))) {
         --m_asksLeft;
         if (userInOrder || sheet == 0) {
             // The player's window to the front without the keyboard (a pager's request), then
@@ -342,11 +347,7 @@ void PlayerWindowOrder::ApplyWaiting(const Keyboard& keyboard) {
     // at each change that leaves one of them over it (a window manager may raise a window whose
     // tie changes after the request), a few times for one window with the keyboard.
     const uint64_t sheet = m_bOpenedAway && other == m_awayIn ? SheetWindow() : 0;
-    if (other != m_orderHolder) {
-        m_orderHolder = other;
-        m_asksLeft = kAsksForOneHolder;
-    }
-    if (m_asksLeft > 0 && KeepUnder({sheet, m_player, Self()}, other)) --m_asksLeft;
+    if (AsksLeftFor(other) && KeepUnder({sheet, m_player, Self()}, other)) --m_asksLeft;
 }
 
 void PlayerWindowOrder::ApplyMinimised(const Keyboard& keyboardNow) {

@@ -115,6 +115,9 @@ class PlayerWindowOrder : public QObject {
     Keyboard ReadKeyboard() const;
     // The player's state as the display has it now.
     PlayerState ReadPlayerState(const Keyboard& keyboard);
+    // True while the order may still be asked for with `holder` keeping the keyboard (a new
+    // holder gets the whole count again).
+    bool AsksLeftFor(uint64_t holder);
     uint64_t SheetWindow() const;
     uint64_t Self() const;
     // What each state wants.
@@ -150,8 +153,8 @@ class PlayerWindowOrder : public QObject {
     ormidon::WindowTie m_tie;
     // What was asked of the window manager, for which holder of the keyboard and stacking.
     ormidon::StackingRequests m_asked;
-    // While the user is in this program or the player, the order is asked for at each change
-    // that leaves it undone, at most this often for one window with the keyboard.
+    // The order is asked for at each change that leaves it undone, at most this often for one
+    // window with the keyboard (ours, the player's or another program's).
     static constexpr int kAsksForOneHolder = 4;
     uint64_t m_orderHolder = 0;
     int m_asksLeft = kAsksForOneHolder;
