@@ -34,6 +34,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,11 +43,13 @@
 #include "../../support/EngineHarness.h"
 #include "../../support/OtherProgram.h"
 #include "../../support/TempFolder.h"
+#include "../../support/TestWindowManager.h"
 #include "../../support/XDisplay.h"
 #include "../BackupJobOnDevice.h"
 #include "backup/BackupPlayerHandOff.h"
 #include "backup/CDownloadProgressDlg.h"
 #include "backup/DiscLayer.h"
+#include "backup/PlayerWindowOrder.h"
 #include "core/PlaybackProgram.h"
 #include "core/ServerAddress.h"
 #include "core/SessionCookie.h"
@@ -1381,6 +1384,90 @@ TEST_F(PlayerOnItsOwnTest, WithAWindowManagerAMinimisedPlayerIsShownForTheNextDo
         ASSERT_NO_FATAL_FAILURE(Exit(*window));
     }
 }
+
+}  // namespace
+}  // namespace ormidon::test
+
+namespace ormidon::test {
+namespace {
+
+// A window manager of the test's own, on the display that openbox left, answers the
+// program's move of the download window beside the player's as some window managers do:
+// refused (the old place told again), or put somewhere else. The placement ends at that
+// answer, the program asks once for one move of the player's window, and a later move of the
+// user's is seen as the user's.
+struct MoveAnswerCase {
+    const char* name;
+    TestWindowManager::MoveAnswer answer;
+};
+
+void PrintTo(const MoveAnswerCase& test, std::ostream* out) { *out << test.name; }
+
+class OwnWindowManagerTest : public DynamicDownloadOnDisplayTest,
+                             public ::testing::WithParamInterface<MoveAnswerCase> {};
+
+TEST_P(OwnWindowManagerTest, WithoutAWindowManagerOfTheDisplaysThePlacementEndsAtTheAnswer) {
+    ASSERT_FALSE(ormidon::WindowManagerRuns()) << "the display has a window manager";
+    TestWindowManager manager;
+    ASSERT_TRUE(manager.Running()) << "the display is another window manager's";
+    ASSERT_TRUE(WaitFor([] { return ormidon::WindowManagerRuns(); }));
+    ASSERT_NO_FATAL_FAILURE(ShowSheet());
+    display.ActivateAsUser(sheetWindow);
+    ASSERT_TRUE(WaitFor([&] { return display.Active() == sheetWindow; }));
+    const uint32_t player = StartPlayer();
+    ASSERT_NE(player, 0u);
+    const auto window = OpenDownload("CH01_0001.dvr");
+    const auto self = static_cast<uint32_t>(window->winId());
+    ASSERT_NE(window->Order(), nullptr);
+    // Placed beside the player's window, as the window manager shows it.
+    ASSERT_TRUE(WaitFor([&] {
+        const auto playerFrame = ormidon::FrameOfWindow(player);
+        const auto frame = ormidon::FrameOfWindow(self);
+        return window->Order()->PlacementState() == PlayerWindowOrder::Placement::Placed &&
+               playerFrame && frame && !playerFrame->frame.intersects(frame->frame);
+    })) << Text(ormidon::FrameOfWindow(player))
+        << " " << Text(ormidon::FrameOfWindow(self));
+
+    // From now on its moves are answered so; the user moves the player's window over it.
+    const QPoint elsewhere(600, 400);
+    manager.AnswerMovesOf(self, GetParam().answer, elsewhere.x(), elsewhere.y());
+    const auto before = ormidon::FrameOfWindow(self);
+    ASSERT_TRUE(before);
+    const int asked = manager.MovesAskedOf(self);
+    ASSERT_TRUE(manager.MoveAsUser(player, 400, 200));
+    // One request, and the answer ends the placement.
+    ASSERT_TRUE(WaitFor([&] {
+        return manager.MovesAskedOf(self) > asked &&
+               window->Order()->PlacementState() == PlayerWindowOrder::Placement::Placed;
+    })) << "asked "
+        << manager.MovesAskedOf(self) - asked << " times, placement "
+        << static_cast<int>(window->Order()->PlacementState());
+    // Nothing more is asked once the program and the window manager took what came of it.
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_TRUE(display.SyncWithProgram());
+        ASSERT_TRUE(manager.Sync());
+    }
+    EXPECT_EQ(manager.MovesAskedOf(self) - asked, 1);
+    EXPECT_EQ(window->Order()->PlacementState(), PlayerWindowOrder::Placement::Placed);
+    const auto answered = ormidon::FrameOfWindow(self);
+    ASSERT_TRUE(answered);
+    if (GetParam().answer == TestWindowManager::MoveAnswer::Refuse)
+        EXPECT_EQ(answered->frame.topLeft(), before->frame.topLeft());
+    else
+        EXPECT_EQ(answered->frame.topLeft(), elsewhere);
+
+    // The user's own move of the download window is the user's.
+    ASSERT_TRUE(manager.MoveAsUser(self, 20, 20));
+    EXPECT_TRUE(WaitFor([&] { return window->MovedByUser(); }))
+        << static_cast<int>(window->Order()->PlacementState());
+    ASSERT_NO_FATAL_FAILURE(Finish(*window));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answer, OwnWindowManagerTest,
+    ::testing::Values(MoveAnswerCase{"Refused", TestWindowManager::MoveAnswer::Refuse},
+                      MoveAnswerCase{"Elsewhere", TestWindowManager::MoveAnswer::Elsewhere}),
+    [](const ::testing::TestParamInfo<MoveAnswerCase>& point) { return point.param.name; });
 
 }  // namespace
 }  // namespace ormidon::test
