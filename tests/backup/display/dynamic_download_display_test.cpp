@@ -1242,7 +1242,9 @@ class PlayerOnItsOwnTest : public DynamicDownloadOnDisplayTest {
         pid_t pid = 0;
         EXPECT_TRUE(StartPlaybackProgram(
             {job.file.string(), "DYNAMICLOAD=1"},
-            {std::string(kPlayerLinkVariable) + "=" + (folder / "no-link").string()}, &pid));
+            {std::string(kPlayerLinkVariable) + "=" + (folder / "no-link").string(),
+             std::string(kPlayerProgramVariable) + "=" + std::to_string(::getpid())},
+            &pid));
         return pid;
     }
     // Tamburo started as the Network Backup page starts it, stopped before its HELLO until the
@@ -1326,6 +1328,44 @@ TEST_F(PlayerOnItsOwnTest, WithAWindowManagerAPlayerNoProgramOrdersTakesTheKeybo
         WaitForTheWindowManager();
         EXPECT_EQ(display.Active(), player);
         EXPECT_TRUE(display.Above(player, sheetWindow));
+        ExpectNothingAbove({sheetWindow, player});
+        EndProgram(pid, std::filesystem::path(ORMIDON_PLAYER_FOLDER) / "Tamburo");
+    }
+}
+
+// The same Tamburo while the user is in another program by then: it shows, that program's
+// window keeps the keyboard, and Tamburo asks for the user's attention.
+TEST_F(PlayerOnItsOwnTest, WithAWindowManagerAPlayerNoProgramOrdersLeavesAnotherProgramsKeyboard) {
+    OtherProgram other;
+    uint32_t editor = 0;
+    ASSERT_NO_FATAL_FAILURE(ShowSheetBesideAnotherProgram(other, editor));
+    const struct {
+        const char* name;
+        bool lateHello;
+    } cases[] = {{"no link", false}, {"HELLO too late", true}};
+    int index = 0;
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        display.ActivateAsUser(sheetWindow);
+        ASSERT_TRUE(WaitFor([&] { return display.Active() == sheetWindow; }));
+        job.file = folder.path() / ("away-" + std::to_string(++index) + ".dvr");
+        // The user goes to the other program before Tamburo shows.
+        display.ActivateAsUser(editor);
+        ASSERT_TRUE(WaitFor([&] { return display.Active() == editor; }));
+        const pid_t pid = test.lateHello ? StartWithLateHello() : StartWithoutLink();
+        ASSERT_GT(pid, 0);
+        uint32_t player = 0;
+        ASSERT_TRUE(WaitFor([&] {
+            for (const uint32_t window : display.Stacking())
+                if (ormidon::IsShownWindowOf(window, pid)) player = window;
+            return player != 0;
+        })) << display.Describe();
+        ASSERT_TRUE(SyncWithPlayer(player));
+        WaitForTheWindowManager();
+        EXPECT_TRUE(WaitFor([&] {
+            return display.HasState(player, "_NET_WM_STATE_DEMANDS_ATTENTION");
+        })) << display.WindowManagerName();
+        EXPECT_EQ(display.Active(), editor) << display.WindowManagerName();
         ExpectNothingAbove({sheetWindow, player});
         EndProgram(pid, std::filesystem::path(ORMIDON_PLAYER_FOLDER) / "Tamburo");
     }
