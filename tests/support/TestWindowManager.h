@@ -74,6 +74,11 @@ class TestWindowManager {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_answers[window] = {answer, x, y};
     }
+    // From now on a window is given the keyboard through the pointer: the focus goes to the
+    // window under the pointer (PointerRoot), and the pointer to the window's middle, as a
+    // window manager whose focus follows the pointer does. The window's program is told of the
+    // focus only as one that came with the pointer.
+    void GiveKeyboardThroughThePointer() { m_throughPointer = true; }
     // The moves that `window`'s program asked for since it was mapped.
     int MovesAskedOf(uint32_t window) const {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -272,7 +277,17 @@ class TestWindowManager {
         if (!IsClient(window)) return;
         const uint32_t above = XCB_STACK_MODE_ABOVE;
         xcb_configure_window(m_connection, window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
-        xcb_set_input_focus(m_connection, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+        xcb_get_geometry_reply_t geometry{};
+        if (m_throughPointer && Geometry(window, geometry)) {
+            xcb_warp_pointer(m_connection, XCB_NONE, window, 0, 0, 0, 0,
+                             static_cast<int16_t>(geometry.width / 2),
+                             static_cast<int16_t>(geometry.height / 2));
+            xcb_set_input_focus(m_connection, XCB_INPUT_FOCUS_POINTER_ROOT,
+                                XCB_INPUT_FOCUS_POINTER_ROOT, XCB_CURRENT_TIME);
+        } else {
+            xcb_set_input_focus(m_connection, XCB_INPUT_FOCUS_POINTER_ROOT, window,
+                                XCB_CURRENT_TIME);
+        }
         SetActive(window);
         ListClients();
     }
@@ -432,6 +447,7 @@ class TestWindowManager {
     std::map<uint32_t, int> m_moves;
 
     bool m_running = false;
+    std::atomic<bool> m_throughPointer{false};
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
 };

@@ -1503,6 +1503,44 @@ TEST_P(OwnWindowManagerTest, WithoutAWindowManagerOfTheDisplaysThePlacementEndsA
     ASSERT_NO_FATAL_FAILURE(Finish(*window));
 }
 
+// A click on the sheet gives the download window, modal and in order with the player's, the
+// keyboard, also where Qt does not hand it on by itself: a window manager whose focus follows
+// the pointer tells the sheet of its focus only as one that came with the pointer, which Qt
+// passes over.
+TEST_F(DynamicDownloadOnDisplayTest,
+       WithoutAWindowManagerOfTheDisplaysAClickOnTheSheetGivesTheWindowTheKeyboard) {
+    ASSERT_FALSE(ormidon::WindowManagerRuns()) << "the display has a window manager";
+    TestWindowManager manager;
+    ASSERT_TRUE(manager.Running()) << "the display is another window manager's";
+    ASSERT_TRUE(WaitFor([] { return ormidon::WindowManagerRuns(); }));
+    ASSERT_NO_FATAL_FAILURE(ShowSheet());
+    display.ActivateAsUser(sheetWindow);
+    ASSERT_TRUE(WaitFor([&] { return display.Active() == sheetWindow; }));
+    const uint32_t player = StartPlayer();
+    ASSERT_NE(player, 0u);
+    const auto window = OpenDownload("CH01_0001.dvr");
+    const auto self = static_cast<uint32_t>(window->winId());
+    ASSERT_TRUE(WaitFor([&] {
+        return display.Active() == self &&
+               window->Order()->State() == PlayerWindowOrder::PlayerState::InOrder;
+    })) << display.Describe();
+    manager.GiveKeyboardThroughThePointer();
+    // Clicks on the sheet, the user's own each time.
+    for (int click = 0; click < 2; ++click) {
+        SCOPED_TRACE(click);
+        display.ActivateAsUser(sheetWindow);
+        ASSERT_TRUE(manager.Sync());
+        EXPECT_TRUE(WaitFor([&] {
+            const auto order = display.Stacking();
+            return display.Active() == self && Display::Above(order, self, player) &&
+                   Display::Above(order, player, sheetWindow);
+        })) << display.Describe()
+            << "; the sheet " << sheetWindow << ", the player " << player << ", the window "
+            << self;
+    }
+    ASSERT_NO_FATAL_FAILURE(Finish(*window));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Answer, OwnWindowManagerTest,
     ::testing::Values(MoveAnswerCase{"Refused", TestWindowManager::MoveAnswer::Refuse},
