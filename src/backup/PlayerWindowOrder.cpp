@@ -504,6 +504,13 @@ void PlayerWindowOrder::KeepBesidePlayer() {
     if (player && self && player->frame.intersects(self->frame)) PlaceBesidePlayer();
 }
 
+QRect PlayerWindowOrder::WatchedFrame() const {
+    // The sheet belongs to the main window, whose live picture the user watches.
+    QWidget* owner = m_sheet != nullptr ? m_sheet->parentWidget() : nullptr;
+    QWidget* main = owner != nullptr ? owner->window() : nullptr;
+    return main != nullptr && main->isVisible() ? main->frameGeometry() : QRect();
+}
+
 void PlayerWindowOrder::PlaceBesidePlayer() {
     const std::optional<ormidon::WindowFrame> player = ormidon::FrameOfWindow(m_player);
     if (!player) return;
@@ -524,7 +531,7 @@ void PlayerWindowOrder::PlaceBesidePlayer() {
                        frame.right() - client.right(), frame.bottom() - client.bottom())
             : player->borders;
     const QPoint place = ormidon::PlaceBeside(m_window->size().grownBy(borders), player->frame,
-                                              screen->availableGeometry());
+                                              screen->availableGeometry(), WatchedFrame());
     // Asked as the window's own place inside its frame: a window manager takes that alike
     // before and after the window is on the screen.
     const QPoint inside = place + QPoint(borders.left(), borders.top());

@@ -146,6 +146,9 @@ class PlayerWindowOrder : public QObject {
     void SettleOnceShown();
     void KeepBesidePlayer();
     void PlaceBesidePlayer();
+    // The frame of the window with the live picture (the main window, the sheet's owner), which
+    // the download window covers the least of beside the player's; empty when none is shown.
+    QRect WatchedFrame() const;
     void Finish();
 
     QPointer<QWidget> m_window;  // null once it closed

@@ -785,6 +785,58 @@ TEST_F(DynamicDownloadOnDisplayTest, WithAWindowManagerAWindowTheUserMovedStaysW
     }
 }
 
+// A Tamburo that the user put at the left, over the main window (reused, or shown again from
+// minimised where it was): the download window goes beside it where it leaves the main
+// window's live picture free, not below it over the picture's bottom.
+TEST_F(DynamicDownloadOnDisplayTest,
+       WithAWindowManagerTheWindowBesideAPlayerAtTheLeftLeavesTheMainWindow) {
+    ASSERT_TRUE(ormidon::WindowManagerRuns()) << "the display has no window manager";
+    // The main window at the screen's left, a little narrower than Tamburo; the sheet is its own.
+    const auto main = std::make_unique<QWidget>();
+    main->setWindowTitle("Main window");
+    main->resize(500, 560);
+    main->move(0, 0);
+    main->show();
+    const auto mainWindow = static_cast<uint32_t>(main->winId());
+    ASSERT_TRUE(WaitFor([&] { return display.Managed(mainWindow); }));
+    auto* owned = new QWidget(main.get(), Qt::Window);
+    owned->setWindowTitle("Sheet");
+    owned->resize(700, 640);
+    owned->move(510, 0);
+    page = new QWidget(owned);
+    owned->show();
+    sheetWindow = static_cast<uint32_t>(owned->winId());
+    ASSERT_TRUE(WaitFor([&] { return display.Managed(sheetWindow); }));
+    display.ActivateAsUser(sheetWindow);
+    ASSERT_TRUE(WaitFor([&] { return display.Active() == sheetWindow; }));
+    const uint32_t player = StartPlayer();
+    ASSERT_NE(player, 0u);
+    display.MoveAsUser(player, QPoint(0, 0));
+    ASSERT_TRUE(WaitFor([&] {
+        const auto frame = ormidon::FrameOfWindow(player);
+        return frame && frame->frame.topLeft() == QPoint(0, 0);
+    })) << Text(ormidon::FrameOfWindow(player));
+    WaitForTheWindowManager();
+
+    const auto window = OpenDownload("CH01_0001.dvr");
+    const auto self = static_cast<uint32_t>(window->winId());
+    ASSERT_TRUE(WaitFor([&] {
+        return ormidon::IsShownWindowOf(self, ::getpid()) &&
+               window->Order()->PlacementState() == PlayerWindowOrder::Placement::Placed;
+    }));
+    ASSERT_TRUE(display.SyncWithProgram());
+    WaitForTheWindowManager();
+    const auto frame = ormidon::FrameOfWindow(self);
+    const auto playerFrame = ormidon::FrameOfWindow(player);
+    const auto mainFrame = ormidon::FrameOfWindow(mainWindow);
+    ASSERT_TRUE(frame && playerFrame && mainFrame);
+    EXPECT_FALSE(frame->frame.intersects(playerFrame->frame))
+        << Text(frame) << " " << Text(playerFrame);
+    EXPECT_FALSE(frame->frame.intersects(mainFrame->frame))
+        << Text(frame) << " " << Text(mainFrame);
+    ASSERT_NO_FATAL_FAILURE(Finish(*window));
+}
+
 TEST_F(DynamicDownloadOnDisplayTest, WithAWindowManagerTheTieEndsWhenThePlayersWindowGoes) {
     ASSERT_TRUE(ormidon::WindowManagerRuns()) << "the display has no window manager";
     ASSERT_NO_FATAL_FAILURE(ShowSheet());
