@@ -2,11 +2,15 @@
 
 #include <unistd.h>
 
+#include <QApplication>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QMetaObject>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -163,14 +167,41 @@ void HandOffWindow::Refresh() {
 }
 
 void HandOffWindow::OnItsOwn() {
-    if (m_downloadSeen || m_hadKeyboard || m_pActivate != nullptr) return;
-    setAttribute(Qt::WA_ShowWithoutActivating, false);
-    m_pActivate = new ActivateWhenShown(this);
+    if (m_downloadSeen || m_hadKeyboard || m_pActivate != nullptr || m_onItsOwn) return;
+    m_onItsOwn = true;
     if (!isVisible()) {
         m_placed = false;  // it opens centred, as a Tamburo on its own
+        // Shown with the keyboard, as a Tamburo on its own, unless another program has it
+        // now; whether it takes it is decided again once it is on the screen.
+        setAttribute(Qt::WA_ShowWithoutActivating, KeyboardElsewhere());
         return;
     }
     if (isMinimized()) return;
+    TakeKeyboardOrAskAttention();
+}
+
+bool HandOffWindow::KeyboardElsewhere() const {
+    const std::optional<ormidon::KeyboardHolder> holder = m_readKeyboard();
+    // Nobody, or off X11 where nothing tells.
+    if (!holder || holder->window == 0) return false;
+    if (holder->pid > 0 &&
+        (holder->pid == static_cast<int64_t>(::getpid()) || holder->pid == m_program))
+        return false;
+    // A window of this player's that names no process.
+    const QWindowList ours = QGuiApplication::topLevelWindows();
+    return std::none_of(ours.begin(), ours.end(), [&](const QWindow* mine) {
+        return mine->handle() != nullptr && mine->winId() == holder->window;
+    });
+}
+
+void HandOffWindow::TakeKeyboardOrAskAttention() {
+    if (!isVisible() || isMinimized()) return;
+    if (KeyboardElsewhere()) {
+        // The user went to another program meanwhile: it keeps the keyboard and its place.
+        m_attentionAsked = true;
+        QApplication::alert(this);
+        return;
+    }
     raise();
     activateWindow();
 }
@@ -217,6 +248,10 @@ void HandOffWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!m_placed) CentreOnScreen(this);
     m_placed = true;
+    // On its own: asked once the window is on the screen, after the display's own doing.
+    if (m_onItsOwn && !m_hadKeyboard)
+        QMetaObject::invokeMethod(
+            this, [this] { TakeKeyboardOrAskAttention(); }, Qt::QueuedConnection);
 }
 
 void HandOffWindow::UpdateTexts() {

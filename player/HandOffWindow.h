@@ -13,16 +13,21 @@
 // name; Esc, Ctrl+W, Ctrl+Q and Close close the window. It opens raised and active, unless
 // the order of the windows is left to the window manager and the downloading program. A
 // window left so whose link cannot be made, or closes before any download began (the program
-// gave up on a late HELLO), takes the keyboard as a Tamburo started on its own does. A
+// gave up on a late HELLO), takes the keyboard as a Tamburo started on its own does, from the
+// downloading program's windows or from nobody: while another program has it, the window shows
+// behind and asks for the user's attention. A
 // minimised window that the program gives a new download is shown again, without the
 // keyboard: the program puts it in its order.
 #include <QString>
 #include <QWidget>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/PlayerLinkFrame.h"
+#include "platform/window/WindowManager.h"
 
 class ActivateWhenShown;
 class PlayerWindow;
@@ -43,6 +48,14 @@ class HandOffWindow : public QWidget {
     // places it and does not take the keyboard by itself; the downloading program puts it in
     // its order of windows whenever it shows, and a click gives it the keyboard.
     void LeaveOrderToWindowManager();
+    // The downloading program's process (from the hand-off), whose windows the keyboard may be
+    // taken from; 0: unknown.
+    void SetDownloadingProgram(int64_t pid) { m_program = pid; }
+    // Where the keyboard is read from (the display's holder by default; tests give their own).
+    using KeyboardReader = std::function<std::optional<ormidon::KeyboardHolder>()>;
+    void ReadKeyboardWith(KeyboardReader reader) { m_readKeyboard = std::move(reader); }
+    // The window asked for the user's attention instead of taking the keyboard.
+    bool AskedForAttention() const { return m_attentionAsked; }
 
     const std::string& File() const { return m_file; }
     const std::string& MutexName() const { return m_mutexName; }
@@ -78,6 +91,12 @@ class HandOffWindow : public QWidget {
     void OnItsOwn();
     // A minimised window is shown again, with the keyboard left where it is.
     void ShowAgain();
+    // True while a window of another program than this one and the downloading one has the
+    // keyboard.
+    bool KeyboardElsewhere() const;
+    // On its own: to the front with the keyboard, or, while another program has it, asks for
+    // attention without coming over it.
+    void TakeKeyboardOrAskAttention();
 
     std::string m_file;
     std::string m_mutexName;
@@ -105,4 +124,9 @@ class HandOffWindow : public QWidget {
     // Shown again from minimised: the window takes no keyboard until it is on the screen.
     bool m_keyboardRefused = false;
     ActivateWhenShown* m_pActivate;
+    int64_t m_program = 0;
+    KeyboardReader m_readKeyboard = [] { return ormidon::KeyboardHolderNow(); };
+    // On its own, to take the keyboard or ask for attention once it is shown.
+    bool m_onItsOwn = false;
+    bool m_attentionAsked = false;
 };

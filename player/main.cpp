@@ -3,7 +3,11 @@
 // window opens empty. "--open-folder FOLDER" is where Open... looks first.
 #include <QApplication>
 #include <QMessageBox>
+#include <charconv>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <system_error>
 
 #include "HandOffWindow.h"
 #include "PlayerArguments.h"
@@ -43,6 +47,14 @@ int main(int argc, char** argv) {
         // The downloading program keeps its windows and this one in one order whichever
         // shows first; without a window manager nothing else gives this one the keyboard.
         if (ormidon::WindowManagerRuns()) handOff.LeaveOrderToWindowManager();
+        // The downloading program, whose windows the keyboard may be taken from: a number, or
+        // nothing.
+        if (const char* program = std::getenv(ormidon::kPlayerProgramVariable)) {
+            int64_t pid = 0;
+            const char* end = program + std::strlen(program);
+            const auto [rest, error] = std::from_chars(program, end, pid);
+            if (error == std::errc() && rest == end && pid > 0) handOff.SetDownloadingProgram(pid);
+        }
 #ifdef ORMIDON_PLAYER_HOLD_SUFFIX
         if (HoldAsked(arguments.file.value_or(""), ORMIDON_PLAYER_EARLY_HOLD_SUFFIX))
             std::raise(SIGSTOP);

@@ -1,5 +1,7 @@
 #include "backup/BackupPlayerHandOff.h"
 
+#include <unistd.h>
+
 #include "core/PlaybackProgram.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
@@ -47,8 +49,11 @@ bool ChooseBackupPlayer(bool dynamicDownload, const std::string& file, uint32_t 
 
     link.HoldConnections();
     pid_t pid = 0;
-    if (!StartPlaybackProgram({file, "DYNAMICLOAD=1"},
-                              {std::string(ormidon::kPlayerLinkVariable) + "=" + linkPath}, &pid)) {
+    if (!StartPlaybackProgram(
+            {file, "DYNAMICLOAD=1"},
+            {std::string(ormidon::kPlayerLinkVariable) + "=" + linkPath,
+             std::string(ormidon::kPlayerProgramVariable) + "=" + std::to_string(::getpid())},
+            &pid)) {
         link.ExpectPlayer(0);
         ormidon::ShowMessage(kMsgExecutePlayerFailed);
         return true;

@@ -391,6 +391,8 @@ bool CDownloadProgressDlg::MovedByUser() const {
     return m_pOrder != nullptr && m_pOrder->MovedByUser();
 }
 
+const PlayerWindowOrder* CDownloadProgressDlg::Order() const { return m_pOrder.data(); }
+
 bool CDownloadProgressDlg::Finished() const { return m_state->finished.load(); }
 bool CDownloadProgressDlg::FileMade() const { return m_state->fileMade.load(); }
 

@@ -78,6 +78,8 @@ class CDownloadProgressDlg : public QDialog {
     bool Cancelled() const { return m_bCancelled; }
     // The user moved the window since the window manager placed it: it stays there.
     bool MovedByUser() const;
+    // The window's order, for tests; null without one.
+    const PlayerWindowOrder* Order() const;
 
     struct WorkerState;
 

@@ -1,7 +1,10 @@
 #include "backup/CPlaybackSearchDlg.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateTimeEdit>
+#include <QEvent>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <algorithm>
 
@@ -89,7 +92,10 @@ void CPlaybackSearchDlg::OnInitDialog() {
     cancel->setAutoDefault(false);
     // Enter in any box answers OK, as the dialog's default button.
     m_btnOk->setDefault(true);
-    connect(m_btnOk, &QPushButton::clicked, this, [this] { OnOK(); });
+    connect(m_btnOk, &QPushButton::clicked, this, [this] {
+        ++m_nOkAnswers;
+        OnOK();
+    });
     connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
     connect(m_pSearchType, &QComboBox::currentIndexChanged, this, [this] { OnSearchTypeChange(); });
 
@@ -109,10 +115,32 @@ void CPlaybackSearchDlg::OnInitDialog() {
     // Without a disk list or a channel list there is nothing OK could send.
     usable = usable && channels > 0;
     m_btnOk->setEnabled(usable);
-    for (QComboBox* combo : {m_pSearchType, m_pHddList, m_pChannelList, m_pEventType})
+    for (QComboBox* combo : {m_pSearchType, m_pHddList, m_pChannelList, m_pEventType}) {
         combo->setCurrentIndex(combo->count() > 0 ? 0 : -1);
+        combo->installEventFilter(this);
+    }
     m_pChannelList->setEnabled(true);
     m_pEventType->setEnabled(true);
+}
+
+bool CPlaybackSearchDlg::eventFilter(QObject* watched, QEvent* event) {
+    // A box reached by Tab has its text selected, and its completion takes the first Enter for
+    // itself: the box sees the key as always, and Enter then answers OK when nothing else did.
+    auto* box = qobject_cast<QComboBox*>(watched);
+    if (event->type() != QEvent::KeyPress || box == nullptr || m_bEnterInBox)
+        return QDialog::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+        return QDialog::eventFilter(watched, event);
+    QKeyEvent again(key->type(), key->key(), key->modifiers(), key->text(), key->isAutoRepeat(),
+                    static_cast<ushort>(key->count()));
+    const int answered = m_nOkAnswers;
+    m_bEnterInBox = true;
+    QCoreApplication::sendEvent(box, &again);
+    m_bEnterInBox = false;
+    if (m_nOkAnswers == answered && again.isAccepted() && m_btnOk->isEnabled() && isVisible())
+        m_btnOk->click();
+    return true;
 }
 
 std::optional<int> CPlaybackSearchDlg::Selected(const QComboBox* combo) {

@@ -43,7 +43,14 @@ class CPlaybackSearchDlg : public QDialog {
     // Channels of the connected product: P55K 4, P53K 8, P51K 16, none for any other.
     static int ChannelCount();
 
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
+    // Enter in a box: the box is given the key, and OK answers once.
+    bool m_bEnterInBox = false;
+    int m_nOkAnswers = 0;
+
     void OnInitDialog();
     void OnSearchTypeChange();
     // The selected item's position, or nothing when the box's text names no item.

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <initializer_list>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/PlayerLink.h"
@@ -114,6 +115,9 @@ void PlayerWindowOrder::Start(bool player) {
              (ormidon::WindowListWatch::kWatchedMoved | ormidon::WindowListWatch::kWatchedMapped |
               ormidon::WindowListWatch::kOwnMoved)) != 0)
             m_bMoved = true;
+        // The display moved or configured the download window: the window manager's answer to
+        // a placement, or a move of the user's.
+        if ((what & ormidon::WindowListWatch::kOwnMoved) != 0) m_bAnswered = true;
         // The display's answer to a move of the download window changes no stacking.
         Update(what == ormidon::WindowListWatch::kOwnMoved ? Cause::Moved : Cause::WindowList);
     });
@@ -155,7 +159,7 @@ void PlayerWindowOrder::Update(Cause cause) {
         QMetaObject::invokeMethod(
             this, [this] { TakeKeyboardIfInReach(ReadKeyboard(), false); }, Qt::QueuedConnection);
     }
-    if (open) FollowPlacement();
+    if (open) FollowPlacement(std::exchange(m_bAnswered, false));
     if (m_bPlayer && m_bWindowManager && m_state != State::Gone) {
         m_state = ReadPlayerState(keyboard);
         if (cause == Cause::Moved) {
@@ -443,43 +447,45 @@ void PlayerWindowOrder::TieToSheet() { m_tie.Release(); }
 
 // The place beside the player's window. ---------------------------------------------------
 
-void PlayerWindowOrder::FollowPlacement() {
+void PlayerWindowOrder::FollowPlacement(bool answered) {
     if (!m_bShown || m_window == nullptr || !m_window->isVisible()) return;
-    const QPoint at = m_window->geometry().topLeft();
     switch (m_placement) {
         case Placement::Unsettled:
-            // Until the window manager placed the opened window, its moves are its placement.
-            m_placedAt = at;
+            // Until the window manager showed the opened window, its moves are its placement.
             SettleOnceShown();
             return;
         case Placement::Placing: {
-            // Placed once the window manager shows the window where the program has it now:
-            // where it was asked to be, or where the window manager put it instead.
+            // The window manager's answer ends it, whatever it says: where it was asked to be,
+            // where it was before (a refusal), or where the window manager put it instead.
+            // Qt's view may keep the place asked for: the display's is the placed one.
+            if (!answered) return;
             const std::optional<QPoint> shown = ShownPlace(Self());
-            if (shown && Close(*shown, at)) {
-                m_placement = Placement::Placed;
-                m_placedAt = at;
-            }
+            if (!shown) return;
+            m_placement = Placement::Placed;
+            m_placedAt = *shown;
             return;
         }
-        case Placement::Placed:
+        case Placement::Placed: {
             // A move that the program did not ask for is the user's.
-            if (at != m_placedAt) m_placement = Placement::MovedByUser;
+            if (!answered) return;
+            const std::optional<QPoint> shown = ShownPlace(Self());
+            if (shown && !Close(*shown, m_placedAt)) m_placement = Placement::MovedByUser;
             return;
+        }
         case Placement::MovedByUser:
             return;
     }
 }
 
 void PlayerWindowOrder::SettleOnceShown() {
-    // A window manager places and frames a window before it shows it; the program's view of
-    // the window may still wait for some of its moves.
+    // A window manager places and frames a window before it shows it: placed where the
+    // display shows it then.
     const uint64_t self = Self();
     if (!ormidon::IsShownWindowOf(self, static_cast<int64_t>(::getpid()))) return;
     const std::optional<QPoint> shown = ShownPlace(self);
-    if (!shown || !Close(*shown, m_window->geometry().topLeft())) return;
+    if (!shown) return;
     m_placement = Placement::Placed;
-    m_placedAt = m_window->geometry().topLeft();
+    m_placedAt = *shown;
 }
 
 void PlayerWindowOrder::KeepBesidePlayer() {
@@ -498,9 +504,20 @@ void PlayerWindowOrder::KeepBesidePlayer() {
     if (player && self && player->frame.intersects(self->frame)) PlaceBesidePlayer();
 }
 
+QRect PlayerWindowOrder::WatchedFrame() const {
+    // The sheet belongs to the main window, whose live picture the user watches.
+    QWidget* owner = m_sheet != nullptr ? m_sheet->parentWidget() : nullptr;
+    QWidget* main = owner != nullptr ? owner->window() : nullptr;
+    return main != nullptr && main->isVisible() ? main->frameGeometry() : QRect();
+}
+
 void PlayerWindowOrder::PlaceBesidePlayer() {
     const std::optional<ormidon::WindowFrame> player = ormidon::FrameOfWindow(m_player);
     if (!player) return;
+    // Once shown, one request for each place of the player's window: a window manager that
+    // refuses the move, or puts the window elsewhere, is not asked again until the player's
+    // window moves.
+    if (m_bShown && m_askedBeside && *m_askedBeside == player->frame) return;
     const QScreen* screen = QGuiApplication::screenAt(player->frame.center());
     if (screen == nullptr) screen = m_window->screen();
     if (screen == nullptr) return;
@@ -514,14 +531,24 @@ void PlayerWindowOrder::PlaceBesidePlayer() {
                        frame.right() - client.right(), frame.bottom() - client.bottom())
             : player->borders;
     const QPoint place = ormidon::PlaceBeside(m_window->size().grownBy(borders), player->frame,
-                                              screen->availableGeometry());
+                                              screen->availableGeometry(), WatchedFrame());
     // Asked as the window's own place inside its frame: a window manager takes that alike
     // before and after the window is on the screen.
     const QPoint inside = place + QPoint(borders.left(), borders.top());
-    if (inside == client.topLeft()) return;
+    if (m_bShown) {
+        // Compared with the display's view: Qt's may still be the place asked for before.
+        const std::optional<QPoint> shown = ShownPlace(Self());
+        if (shown && Close(*shown, inside)) return;
+    } else if (inside == client.topLeft()) {
+        return;
+    }
     // The move that comes of it is the program's, not the user's: Qt tells of it at once, and
-    // the window manager answers later, where it was asked or where it puts the window instead.
-    if (m_bShown) m_placement = Placement::Placing;
+    // the window manager answers later, where it was asked, where the window was, or where it
+    // puts the window instead.
+    if (m_bShown) {
+        m_placement = Placement::Placing;
+        m_askedBeside = player->frame;
+    }
     m_bOwnMove = true;
     m_window->setGeometry(QRect(inside, m_window->size()));
     m_bOwnMove = false;
@@ -540,16 +567,8 @@ bool PlayerWindowOrder::eventFilter(QObject* watched, QEvent* event) {
     } else if ((watched == m_window && event->type() == QEvent::ActivationChange &&
                 m_window->isActiveWindow()) ||
                (watched == m_window->windowHandle() && event->type() == QEvent::Expose)) {
-        // Placed once the window manager shows the opened window where the program has it
-        // too, or gave it the keyboard.
-        if (m_placement == Placement::Unsettled) {
-            if (event->type() == QEvent::ActivationChange) {
-                m_placement = Placement::Placed;
-                m_placedAt = m_window->geometry().topLeft();
-            } else {
-                SettleOnceShown();
-            }
-        }
+        // Placed once the window manager shows the opened window.
+        if (m_placement == Placement::Unsettled) SettleOnceShown();
     }
     return QObject::eventFilter(watched, event);
 }

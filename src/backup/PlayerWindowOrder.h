@@ -34,10 +34,16 @@
 //
 // The download window's place beside the player's:
 //
-//   Unsettled ──shown by the window manager──▶ Placed ──the program's move──▶ Placing
-//                                               ▲  │                            │
-//                                               │  └──a move not asked for──▶ MovedByUser
-//                                               └──the window manager answered──┘
+//   Unsettled ──shown by the window manager──▶ Placed ──a move not asked for──▶ MovedByUser
+//       │                                       │  ▲
+//       │ the program's move      the program's │  │ the window manager answered: where
+//       │ once shown                       move ▼  │ asked, where it was, or elsewhere
+//       └────────────────────────────────────▶ Placing
+//
+//   The place is the display's (where the window manager shows the window), never Qt's view,
+//   which may keep a place asked for that the window manager refused. The program asks once
+//   for each place of the player's window: a window manager that refuses or adjusts the move
+//   is not asked again until the player's window moves.
 //
 // Without a window manager every report brings the download window back over the player's
 // windows, which come over it as they open. With or without a player, the download window
@@ -54,7 +60,9 @@
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
+#include <QRect>
 #include <cstdint>
+#include <optional>
 
 #include "platform/window/StackingRequests.h"
 #include "platform/window/WindowManager.h"
@@ -133,10 +141,14 @@ class PlayerWindowOrder : public QObject {
     void TieToPlayer();
     void TieToSheet();
     // The placement beside the player's window.
-    void FollowPlacement();
+    // `answered`: the display moved or configured the window since the last look.
+    void FollowPlacement(bool answered);
     void SettleOnceShown();
     void KeepBesidePlayer();
     void PlaceBesidePlayer();
+    // The frame of the window with the live picture (the main window, the sheet's owner), which
+    // the download window covers the least of beside the player's; empty when none is shown.
+    QRect WatchedFrame() const;
     void Finish();
 
     QPointer<QWidget> m_window;  // null once it closed
@@ -166,7 +178,12 @@ class PlayerWindowOrder : public QObject {
     // A move of either window since the frames were last compared.
     bool m_bMoved = true;
     Placement m_placement = Placement::Unsettled;
+    // Where the display showed the window once placed.
     QPoint m_placedAt;
+    // The display told of a move or configure of the window (ConfigureNotify, real or not).
+    bool m_bAnswered = false;
+    // The player's frame that the last placement request was made for.
+    std::optional<QRect> m_askedBeside;
     // The program's own move is under way: Qt tells of it at once.
     bool m_bOwnMove = false;
     bool m_bShownAgain = false;

@@ -35,6 +35,9 @@
 namespace ormidon {
 
 inline constexpr const char* kPlayerLinkVariable = "ORMIDON_PLAYER_LINK";
+// The downloading program's process, beside the link: the player takes the keyboard from that
+// program's windows, never from another program's.
+inline constexpr const char* kPlayerProgramVariable = "ORMIDON_PLAYER_PROGRAM";
 
 class PlayerLink {
   public:

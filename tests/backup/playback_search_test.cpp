@@ -113,6 +113,28 @@ TEST_F(PlaybackSearchTest, EnterInABoxAnswersOk) {
         EXPECT_EQ(dialog->result(), QDialog::Accepted);
         EXPECT_FALSE(dialog->isVisible());
     }
+    // Reached by Tab, as the user reaches a box: Tab selects the box's text, and one press
+    // answers all the same.
+    const struct {
+        int from;
+        int to;
+    } tabs[] = {{PS::kIdSearchType, PS::kIdHddList},
+                {PS::kIdHddList, PS::kIdChannel},
+                {PS::kIdChannel, PS::kIdEventType}};
+    for (const auto& tab : tabs) {
+        SCOPED_TRACE(tab.to);
+        Open();
+        dialog->activateWindow();
+        ASSERT_TRUE(ormidon::testing::ProcessEventsUntil([&] { return dialog->isActiveWindow(); }));
+        Get(tab.from)->setFocus();
+        QTest::keyClick(dialog->focusWidget(), Qt::Key_Tab);
+        QWidget* box = dialog->focusWidget();
+        ASSERT_TRUE(box == Get(tab.to) || Get(tab.to)->isAncestorOf(box));
+        ASSERT_TRUE(Get(tab.to)->lineEdit()->hasSelectedText());
+        QTest::keyClick(box, Qt::Key_Return);
+        EXPECT_EQ(Sent().size(), 1u);
+        EXPECT_FALSE(dialog->isVisible());
+    }
     // With OK disabled, Enter sends nothing either.
     Open("P62K");
     QTest::keyClick(Get(PS::kIdHddList), Qt::Key_Return);

@@ -173,7 +173,9 @@ TEST_F(HandOffWindowTest, ShowsTheGrowingRecordFilesPictures) {
 // A window whose order was left to the downloading program takes the keyboard as a Tamburo
 // started on its own when no program puts it in order: its link cannot be made, or closes
 // before any download began. Not once a download began, nor once it has had the keyboard
-// (offscreen, a shown window gets it): the keyboard is then where the user put it.
+// (offscreen, a shown window gets it): the keyboard is then where the user put it. Only from
+// the downloading program or nobody: while another program has it, the window asks for the
+// user's attention instead.
 TEST_F(HandOffWindowTest, AWindowNoProgramOrdersTakesTheKeyboard) {
     const struct {
         const char* name;
@@ -181,11 +183,15 @@ TEST_F(HandOffWindowTest, AWindowNoProgramOrdersTakesTheKeyboard) {
         bool download;
         bool shownFirst;
         bool takes;
+        // Another program has the keyboard: the window asks for attention instead.
+        bool elsewhere = false;
     } cases[] = {
         {"no link", false, false, false, true},
         {"closed before a download", true, false, false, true},
         {"closed after a download began", true, true, false, false},
         {"closed after it had the keyboard", true, false, true, false},
+        {"no link, the user in another program", false, false, false, false, true},
+        {"closed before a download, the user in another program", true, false, false, false, true},
     };
     ormidon::test::TempFolder folder;
     for (const auto& test : cases) {
@@ -198,6 +204,12 @@ TEST_F(HandOffWindowTest, AWindowNoProgramOrdersTakesTheKeyboard) {
         link.ExpectPlayer(::getpid());
         HandOffWindow window((folder / "CH01_0001.dvr").string());
         window.LeaveOrderToWindowManager();
+        window.SetDownloadingProgram(::getpid());
+        // This process's windows (the downloading program's here) or another program's.
+        window.ReadKeyboardWith([&]() -> std::optional<ormidon::KeyboardHolder> {
+            if (test.elsewhere) return ormidon::KeyboardHolder{0x7fffff, ::getpid() + 1};
+            return ormidon::KeyboardHolder{other.winId(), ::getpid()};
+        });
         EXPECT_EQ(window.Connect(test.link ? link.LinkPath() : folder / "no-link"), test.link);
         // Shown, and the other window asks for the keyboard after it: the display leaves it
         // with the window that was active before.
@@ -233,6 +245,7 @@ TEST_F(HandOffWindowTest, AWindowNoProgramOrdersTakesTheKeyboard) {
             ormidon::testing::ProcessEventsFor(50);
             EXPECT_EQ(QApplication::activeWindow(), &other);
         }
+        EXPECT_EQ(window.AskedForAttention(), test.elsewhere);
     }
 }
 

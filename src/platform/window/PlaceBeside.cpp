@@ -13,9 +13,16 @@ int KeepInside(int start, int length, int low, int high) {
     return std::max(low, std::min(start, high + 1 - length));
 }
 
+// How much of `frame` `covered` covers; 0 when it is empty.
+int64_t Covered(const QRect& frame, const QRect& covered) {
+    if (covered.isEmpty()) return 0;
+    const QRect common = frame.intersected(covered);
+    return common.isEmpty() ? 0 : int64_t{common.width()} * common.height();
+}
+
 }  // namespace
 
-QPoint PlaceBeside(QSize size, const QRect& other, const QRect& area) {
+QPoint PlaceBeside(QSize size, const QRect& other, const QRect& area, const QRect& watched) {
     const QPoint centre = other.center();
     const int middleX = centre.x() - size.width() / 2;
     const int middleY = centre.y() - size.height() / 2;
@@ -27,14 +34,17 @@ QPoint PlaceBeside(QSize size, const QRect& other, const QRect& area) {
     };
     QPoint best;
     int64_t leastCovered = std::numeric_limits<int64_t>::max();
+    int64_t leastWatched = std::numeric_limits<int64_t>::max();
     for (const QPoint& candidate : candidates) {
         const QPoint kept(KeepInside(candidate.x(), size.width(), area.left(), area.right()),
                           KeepInside(candidate.y(), size.height(), area.top(), area.bottom()));
-        const QRect covered = QRect(kept, size).intersected(other);
-        const int64_t coveredArea =
-            covered.isEmpty() ? 0 : int64_t{covered.width()} * covered.height();
-        if (coveredArea < leastCovered) {
+        const QRect frame(kept, size);
+        const int64_t coveredArea = Covered(frame, other);
+        const int64_t watchedArea = Covered(frame, watched);
+        if (coveredArea < leastCovered ||
+            (coveredArea == leastCovered && watchedArea < leastWatched)) {
             leastCovered = coveredArea;
+            leastWatched = watchedArea;
             best = kept;
         }
     }

@@ -129,6 +129,7 @@ void WindowListWatch::Watch(uint64_t window) {
 void WindowListWatch::TellOfMoves(uint64_t window) {
     // Qt takes the structure events of its own windows already: nothing more is asked.
     m_own = IsWindowId(window) ? static_cast<uint32_t>(window) : 0;
+    m_ownPlace.reset();
 }
 
 void WindowListWatch::Unwatch() {
@@ -166,12 +167,20 @@ bool WindowListWatch::nativeEventFilter(const QByteArray& eventType, void* messa
                 what = kWatchedMapped;
             break;
         case XCB_CONFIGURE_NOTIFY: {
-            const xcb_window_t window =
-                static_cast<const xcb_configure_notify_event_t*>(message)->window;
-            if (watched(window))
+            const auto* configure = static_cast<const xcb_configure_notify_event_t*>(message);
+            const xcb_window_t window = configure->window;
+            if (watched(window)) {
                 what = kWatchedMoved;
-            else if (m_own != 0 && window == m_own)
-                what = kOwnMoved;
+            } else if (m_own != 0 && window == m_own) {
+                // A restack of an unframed window comes as a real event that keeps its place
+                // and size: not a move. A synthetic one is the window manager's word on the
+                // place, told even where nothing moved.
+                const bool synthetic = (event->response_type & 0x80) != 0;
+                const OwnPlace place{configure->x, configure->y, configure->width,
+                                     configure->height};
+                if (synthetic || !m_ownPlace || !(*m_ownPlace == place)) what = kOwnMoved;
+                if (!synthetic) m_ownPlace = place;
+            }
             break;
         }
         case XCB_REPARENT_NOTIFY:

@@ -8,6 +8,7 @@
 #include <QAbstractNativeEventFilter>
 #include <QObject>
 #include <cstdint>
+#include <optional>
 
 namespace ormidon {
 
@@ -39,7 +40,7 @@ class WindowListWatch : public QObject, public QAbstractNativeEventFilter {
     // Also tells when the display moved or configured `window`, a top-level window of this
     // program (0: none): the window manager's answer to a move that this program asked for
     // comes so even where it leaves the window where the program has it already, which Qt
-    // does not tell of.
+    // does not tell of. A restack alone of the window is not told.
     void TellOfMoves(uint64_t window);
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
@@ -55,6 +56,13 @@ class WindowListWatch : public QObject, public QAbstractNativeEventFilter {
     uint32_t m_active = 0;
     uint32_t m_window = 0;
     uint32_t m_own = 0;
+    // The own window's place and size in the display's last real report of it.
+    struct OwnPlace {
+        int16_t x, y;
+        uint16_t width, height;
+        bool operator==(const OwnPlace&) const = default;
+    };
+    std::optional<OwnPlace> m_ownPlace;
     int m_pending = 0;
 };
 

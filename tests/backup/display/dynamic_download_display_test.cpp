@@ -34,6 +34,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,11 +43,13 @@
 #include "../../support/EngineHarness.h"
 #include "../../support/OtherProgram.h"
 #include "../../support/TempFolder.h"
+#include "../../support/TestWindowManager.h"
 #include "../../support/XDisplay.h"
 #include "../BackupJobOnDevice.h"
 #include "backup/BackupPlayerHandOff.h"
 #include "backup/CDownloadProgressDlg.h"
 #include "backup/DiscLayer.h"
+#include "backup/PlayerWindowOrder.h"
 #include "core/PlaybackProgram.h"
 #include "core/ServerAddress.h"
 #include "core/SessionCookie.h"
@@ -782,6 +785,58 @@ TEST_F(DynamicDownloadOnDisplayTest, WithAWindowManagerAWindowTheUserMovedStaysW
     }
 }
 
+// A Tamburo that the user put at the left, over the main window (reused, or shown again from
+// minimised where it was): the download window goes beside it where it leaves the main
+// window's live picture free, not below it over the picture's bottom.
+TEST_F(DynamicDownloadOnDisplayTest,
+       WithAWindowManagerTheWindowBesideAPlayerAtTheLeftLeavesTheMainWindow) {
+    ASSERT_TRUE(ormidon::WindowManagerRuns()) << "the display has no window manager";
+    // The main window at the screen's left, a little narrower than Tamburo; the sheet is its own.
+    const auto main = std::make_unique<QWidget>();
+    main->setWindowTitle("Main window");
+    main->resize(500, 560);
+    main->move(0, 0);
+    main->show();
+    const auto mainWindow = static_cast<uint32_t>(main->winId());
+    ASSERT_TRUE(WaitFor([&] { return display.Managed(mainWindow); }));
+    auto* owned = new QWidget(main.get(), Qt::Window);
+    owned->setWindowTitle("Sheet");
+    owned->resize(700, 640);
+    owned->move(510, 0);
+    page = new QWidget(owned);
+    owned->show();
+    sheetWindow = static_cast<uint32_t>(owned->winId());
+    ASSERT_TRUE(WaitFor([&] { return display.Managed(sheetWindow); }));
+    display.ActivateAsUser(sheetWindow);
+    ASSERT_TRUE(WaitFor([&] { return display.Active() == sheetWindow; }));
+    const uint32_t player = StartPlayer();
+    ASSERT_NE(player, 0u);
+    display.MoveAsUser(player, QPoint(0, 0));
+    ASSERT_TRUE(WaitFor([&] {
+        const auto frame = ormidon::FrameOfWindow(player);
+        return frame && frame->frame.topLeft() == QPoint(0, 0);
+    })) << Text(ormidon::FrameOfWindow(player));
+    WaitForTheWindowManager();
+
+    const auto window = OpenDownload("CH01_0001.dvr");
+    const auto self = static_cast<uint32_t>(window->winId());
+    ASSERT_TRUE(WaitFor([&] {
+        return ormidon::IsShownWindowOf(self, ::getpid()) &&
+               window->Order()->PlacementState() == PlayerWindowOrder::Placement::Placed;
+    }));
+    ASSERT_TRUE(display.SyncWithProgram());
+    WaitForTheWindowManager();
+    const auto frame = ormidon::FrameOfWindow(self);
+    const auto playerFrame = ormidon::FrameOfWindow(player);
+    const auto mainFrame = ormidon::FrameOfWindow(mainWindow);
+    ASSERT_TRUE(frame && playerFrame && mainFrame);
+    EXPECT_FALSE(frame->frame.intersects(playerFrame->frame))
+        << Text(frame) << " " << Text(playerFrame);
+    EXPECT_FALSE(frame->frame.intersects(mainFrame->frame))
+        << Text(frame) << " " << Text(mainFrame);
+    ASSERT_NO_FATAL_FAILURE(Finish(*window));
+}
+
 TEST_F(DynamicDownloadOnDisplayTest, WithAWindowManagerTheTieEndsWhenThePlayersWindowGoes) {
     ASSERT_TRUE(ormidon::WindowManagerRuns()) << "the display has no window manager";
     ASSERT_NO_FATAL_FAILURE(ShowSheet());
@@ -1239,7 +1294,9 @@ class PlayerOnItsOwnTest : public DynamicDownloadOnDisplayTest {
         pid_t pid = 0;
         EXPECT_TRUE(StartPlaybackProgram(
             {job.file.string(), "DYNAMICLOAD=1"},
-            {std::string(kPlayerLinkVariable) + "=" + (folder / "no-link").string()}, &pid));
+            {std::string(kPlayerLinkVariable) + "=" + (folder / "no-link").string(),
+             std::string(kPlayerProgramVariable) + "=" + std::to_string(::getpid())},
+            &pid));
         return pid;
     }
     // Tamburo started as the Network Backup page starts it, stopped before its HELLO until the
@@ -1328,6 +1385,44 @@ TEST_F(PlayerOnItsOwnTest, WithAWindowManagerAPlayerNoProgramOrdersTakesTheKeybo
     }
 }
 
+// The same Tamburo while the user is in another program by then: it shows, that program's
+// window keeps the keyboard, and Tamburo asks for the user's attention.
+TEST_F(PlayerOnItsOwnTest, WithAWindowManagerAPlayerNoProgramOrdersLeavesAnotherProgramsKeyboard) {
+    OtherProgram other;
+    uint32_t editor = 0;
+    ASSERT_NO_FATAL_FAILURE(ShowSheetBesideAnotherProgram(other, editor));
+    const struct {
+        const char* name;
+        bool lateHello;
+    } cases[] = {{"no link", false}, {"HELLO too late", true}};
+    int index = 0;
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        display.ActivateAsUser(sheetWindow);
+        ASSERT_TRUE(WaitFor([&] { return display.Active() == sheetWindow; }));
+        job.file = folder.path() / ("away-" + std::to_string(++index) + ".dvr");
+        // The user goes to the other program before Tamburo shows.
+        display.ActivateAsUser(editor);
+        ASSERT_TRUE(WaitFor([&] { return display.Active() == editor; }));
+        const pid_t pid = test.lateHello ? StartWithLateHello() : StartWithoutLink();
+        ASSERT_GT(pid, 0);
+        uint32_t player = 0;
+        ASSERT_TRUE(WaitFor([&] {
+            for (const uint32_t window : display.Stacking())
+                if (ormidon::IsShownWindowOf(window, pid)) player = window;
+            return player != 0;
+        })) << display.Describe();
+        ASSERT_TRUE(SyncWithPlayer(player));
+        WaitForTheWindowManager();
+        EXPECT_TRUE(WaitFor([&] {
+            return display.HasState(player, "_NET_WM_STATE_DEMANDS_ATTENTION");
+        })) << display.WindowManagerName();
+        EXPECT_EQ(display.Active(), editor) << display.WindowManagerName();
+        ExpectNothingAbove({sheetWindow, player});
+        EndProgram(pid, std::filesystem::path(ORMIDON_PLAYER_FOLDER) / "Tamburo");
+    }
+}
+
 // A Tamburo that the user minimised is shown again for the next download, which the user
 // started to see it: at the new path when it was minimised before the Start, at the download's
 // START when it was minimised after the path came. It takes no keyboard: the download window
@@ -1381,6 +1476,128 @@ TEST_F(PlayerOnItsOwnTest, WithAWindowManagerAMinimisedPlayerIsShownForTheNextDo
         ASSERT_NO_FATAL_FAILURE(Exit(*window));
     }
 }
+
+}  // namespace
+}  // namespace ormidon::test
+
+namespace ormidon::test {
+namespace {
+
+// A window manager of the test's own, on the display that openbox left, answers the
+// program's move of the download window beside the player's as some window managers do:
+// refused (the old place told again), or put somewhere else. The placement ends at that
+// answer, the program asks once for one move of the player's window, and a later move of the
+// user's is seen as the user's.
+struct MoveAnswerCase {
+    const char* name;
+    TestWindowManager::MoveAnswer answer;
+};
+
+void PrintTo(const MoveAnswerCase& test, std::ostream* out) { *out << test.name; }
+
+class OwnWindowManagerTest : public DynamicDownloadOnDisplayTest,
+                             public ::testing::WithParamInterface<MoveAnswerCase> {};
+
+TEST_P(OwnWindowManagerTest, WithoutAWindowManagerOfTheDisplaysThePlacementEndsAtTheAnswer) {
+    ASSERT_FALSE(ormidon::WindowManagerRuns()) << "the display has a window manager";
+    TestWindowManager manager;
+    ASSERT_TRUE(manager.Running()) << "the display is another window manager's";
+    ASSERT_TRUE(WaitFor([] { return ormidon::WindowManagerRuns(); }));
+    ASSERT_NO_FATAL_FAILURE(ShowSheet());
+    display.ActivateAsUser(sheetWindow);
+    ASSERT_TRUE(WaitFor([&] { return display.Active() == sheetWindow; }));
+    const uint32_t player = StartPlayer();
+    ASSERT_NE(player, 0u);
+    const auto window = OpenDownload("CH01_0001.dvr");
+    const auto self = static_cast<uint32_t>(window->winId());
+    ASSERT_NE(window->Order(), nullptr);
+    // Placed beside the player's window, as the window manager shows it.
+    ASSERT_TRUE(WaitFor([&] {
+        const auto playerFrame = ormidon::FrameOfWindow(player);
+        const auto frame = ormidon::FrameOfWindow(self);
+        return window->Order()->PlacementState() == PlayerWindowOrder::Placement::Placed &&
+               playerFrame && frame && !playerFrame->frame.intersects(frame->frame);
+    })) << Text(ormidon::FrameOfWindow(player))
+        << " " << Text(ormidon::FrameOfWindow(self));
+
+    // From now on its moves are answered so; the user moves the player's window over it.
+    const QPoint elsewhere(600, 400);
+    manager.AnswerMovesOf(self, GetParam().answer, elsewhere.x(), elsewhere.y());
+    const auto before = ormidon::FrameOfWindow(self);
+    ASSERT_TRUE(before);
+    const int asked = manager.MovesAskedOf(self);
+    ASSERT_TRUE(manager.MoveAsUser(player, 400, 200));
+    // One request, and the answer ends the placement.
+    ASSERT_TRUE(WaitFor([&] {
+        return manager.MovesAskedOf(self) > asked &&
+               window->Order()->PlacementState() == PlayerWindowOrder::Placement::Placed;
+    })) << "asked "
+        << manager.MovesAskedOf(self) - asked << " times, placement "
+        << static_cast<int>(window->Order()->PlacementState());
+    // Nothing more is asked once the program and the window manager took what came of it.
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_TRUE(display.SyncWithProgram());
+        ASSERT_TRUE(manager.Sync());
+    }
+    EXPECT_EQ(manager.MovesAskedOf(self) - asked, 1);
+    EXPECT_EQ(window->Order()->PlacementState(), PlayerWindowOrder::Placement::Placed);
+    const auto answered = ormidon::FrameOfWindow(self);
+    ASSERT_TRUE(answered);
+    if (GetParam().answer == TestWindowManager::MoveAnswer::Refuse)
+        EXPECT_EQ(answered->frame.topLeft(), before->frame.topLeft());
+    else
+        EXPECT_EQ(answered->frame.topLeft(), elsewhere);
+
+    // The user's own move of the download window is the user's.
+    ASSERT_TRUE(manager.MoveAsUser(self, 20, 20));
+    EXPECT_TRUE(WaitFor([&] { return window->MovedByUser(); }))
+        << static_cast<int>(window->Order()->PlacementState());
+    ASSERT_NO_FATAL_FAILURE(Finish(*window));
+}
+
+// A click on the sheet gives the download window, modal and in order with the player's, the
+// keyboard, also where Qt does not hand it on by itself: a window manager whose focus follows
+// the pointer tells the sheet of its focus only as one that came with the pointer, which Qt
+// passes over.
+TEST_F(DynamicDownloadOnDisplayTest,
+       WithoutAWindowManagerOfTheDisplaysAClickOnTheSheetGivesTheWindowTheKeyboard) {
+    ASSERT_FALSE(ormidon::WindowManagerRuns()) << "the display has a window manager";
+    TestWindowManager manager;
+    ASSERT_TRUE(manager.Running()) << "the display is another window manager's";
+    ASSERT_TRUE(WaitFor([] { return ormidon::WindowManagerRuns(); }));
+    ASSERT_NO_FATAL_FAILURE(ShowSheet());
+    display.ActivateAsUser(sheetWindow);
+    ASSERT_TRUE(WaitFor([&] { return display.Active() == sheetWindow; }));
+    const uint32_t player = StartPlayer();
+    ASSERT_NE(player, 0u);
+    const auto window = OpenDownload("CH01_0001.dvr");
+    const auto self = static_cast<uint32_t>(window->winId());
+    ASSERT_TRUE(WaitFor([&] {
+        return display.Active() == self &&
+               window->Order()->State() == PlayerWindowOrder::PlayerState::InOrder;
+    })) << display.Describe();
+    manager.GiveKeyboardThroughThePointer();
+    // Clicks on the sheet, the user's own each time.
+    for (int click = 0; click < 2; ++click) {
+        SCOPED_TRACE(click);
+        display.ActivateAsUser(sheetWindow);
+        ASSERT_TRUE(manager.Sync());
+        EXPECT_TRUE(WaitFor([&] {
+            const auto order = display.Stacking();
+            return display.Active() == self && Display::Above(order, self, player) &&
+                   Display::Above(order, player, sheetWindow);
+        })) << display.Describe()
+            << "; the sheet " << sheetWindow << ", the player " << player << ", the window "
+            << self;
+    }
+    ASSERT_NO_FATAL_FAILURE(Finish(*window));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answer, OwnWindowManagerTest,
+    ::testing::Values(MoveAnswerCase{"Refused", TestWindowManager::MoveAnswer::Refuse},
+                      MoveAnswerCase{"Elsewhere", TestWindowManager::MoveAnswer::Elsewhere}),
+    [](const ::testing::TestParamInfo<MoveAnswerCase>& point) { return point.param.name; });
 
 }  // namespace
 }  // namespace ormidon::test

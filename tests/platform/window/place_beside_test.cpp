@@ -36,5 +36,30 @@ TEST(PlaceBesideTest, TheSideWithRoomIsTakenAndTheScreenIsKept) {
     }
 }
 
+TEST(PlaceBesideTest, OfTheSidesWithRoomTheOneThatLeavesTheWatchedWindowFree) {
+    const QRect screen(0, 0, 1280, 800);
+    const QSize size(362, 145);
+    // The main window at the screen's left, its picture at the top; Tamburo put over it.
+    const QRect picture(0, 0, 700, 560);
+    const struct {
+        const char* name;
+        QRect other;
+        QPoint expected;
+    } cases[] = {
+        // Below would cover the picture's bottom: right of it.
+        {"over the picture", {20, 0, 560, 500}, {580, 177}},
+        // Below covers nothing of it: below, as without one.
+        {"clear of the picture", {720, 0, 560, 400}, {818, 400}},
+        // Only below leaves the other free: there, over part of the picture.
+        {"only below leaves it free", {0, 100, 1280, 300}, {458, 400}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(PlaceBeside(size, c.other, screen, picture), c.expected);
+    }
+    // Without one, below as always.
+    EXPECT_EQ(PlaceBeside(size, {20, 0, 560, 500}, screen), QPoint(118, 500));
+}
+
 }  // namespace
 }  // namespace ormidon
