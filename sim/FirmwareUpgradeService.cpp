@@ -75,6 +75,9 @@ void FirmwareUpgradeService::KeepAlive(const HttpRequest&, Responder& responder)
     }
     if (refuse) {
         responder.Reply(403);
+        // Counted once the connection is closed: a client that looks at it after the count
+        // sees the refusal.
+        responder.Hangup();
         ++m_keepAlivesRefused;
         return;
     }
