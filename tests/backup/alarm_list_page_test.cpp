@@ -22,7 +22,7 @@ using LP = AlarmDataPage;
 class AlarmListPageTest : public SettingsSheetTest {
   protected:
     void SetUp() override {
-        SettingsSheetTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(SettingsSheetTest::SetUp());
         ormidon::SetProgramFolderForTesting(folder.path());
     }
     void TearDown() override {

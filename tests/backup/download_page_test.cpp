@@ -31,7 +31,7 @@ namespace {
 class DownloadPageTest : public SettingsSheetTest {
   protected:
     void SetUp() override {
-        SettingsSheetTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(SettingsSheetTest::SetUp());
         app.CSettingINI.m_strNetworkFileDirectory = folder.path().string() + "/";
         // The download window runs to its end and closes with `answer`.
         DownloadFilePage::SetDownloadRunner([this](CDownloadProgressDlg& window) {

@@ -39,7 +39,7 @@ struct LoggedFrame {
 class PlayerHandOffTest : public SettingsSheetTest {
   protected:
     void SetUp() override {
-        SettingsSheetTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(SettingsSheetTest::SetUp());
         ormidon::SetProgramFolderForTesting(programFolder.path());
         std::filesystem::create_symlink(ORMIDON_STANDIN_PLAYER,
                                         programFolder / kPlaybackProgramName);

@@ -20,7 +20,7 @@ constexpr uint32_t kStrSendCommandTimeout = 4064;
 class CmosToolBarTest : public ormidon::test::DeviceWindowTest {
   protected:
     void SetUp() override {
-        DeviceWindowTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(DeviceWindowTest::SetUp());
         LogIn("T18D", "0003", 0);
         bar = std::make_unique<CCmosToolBarDlg>();
         ASSERT_EQ(bar->OnInitDialog(), 1);

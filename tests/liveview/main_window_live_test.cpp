@@ -17,7 +17,7 @@ using ormidon::testing::ProcessEventsUntil;
 class MainWindowLiveTest : public MainWindowTest {
   protected:
     void SetUp() override {
-        MainWindowTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(MainWindowTest::SetUp());
         SetLivePipeline(&LiveStreamPipelineInstance());
         SetLiveRecording(&AppLiveRecordingInstance());
     }

@@ -46,7 +46,7 @@ constexpr int kKeyActionPreset = 67;
 class MainWindowPanelTest : public MainWindowTest {
   protected:
     void SetUp() override {
-        MainWindowTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(MainWindowTest::SetUp());
         device.SetAccounts({{"admin", "admin", 30},
                             {"high", "high", 20},
                             {"normal", "normal", 10},

@@ -15,7 +15,7 @@ using namespace ormidon::test;
 class MainWindowSkinTest : public MainWindowTest {
   protected:
     void SetUp() override {
-        MainWindowTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(MainWindowTest::SetUp());
         previousFolder = std::filesystem::current_path();
         // "BMP\..." is found in the current folder first: the test-colour skin.
         std::filesystem::current_path(ORMIDON_TEST_SKIN_DIR);

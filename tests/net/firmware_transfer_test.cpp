@@ -71,7 +71,7 @@ const std::string kClose = "msg:" + std::to_string(WM_UPGRADECLOSE);
 class FirmwareTransferTest : public SimulatedDeviceTest {
   protected:
     void SetUp() override {
-        SimulatedDeviceTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(SimulatedDeviceTest::SetUp());
         sim::DeviceIdentity identity;
         identity.productId = "P51K";
         identity.firmwareVersion = "1070";

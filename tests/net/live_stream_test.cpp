@@ -130,7 +130,7 @@ class RecordingSizes final : public LiveRecording {
 class LiveStreamTest : public LivePipelineTest {
   protected:
     void SetUp() override {
-        LivePipelineTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(LivePipelineTest::SetUp());
         device.Video().SetSetup({.framesPerSecond = 0, .width = 160, .height = 120});
         app.lp_MainDialog = &pictures;
         StartPipeline(recording);

@@ -14,7 +14,7 @@ constexpr ormidon::WindowHandle kConnectDialog = 21;
 class LoginWorkerTest : public ormidon::test::SimulatedLoginTest {
   protected:
     void SetUp() override {
-        SimulatedLoginTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(SimulatedLoginTest::SetUp());
         CreateLoginObject();
         g_lpLogin->m_pDialog = kConnectDialog;
         g_lpLogin->m_Param = {"127.0.0.1", "admin", "admin", std::to_string(device.Port())};

@@ -16,7 +16,7 @@ namespace sim = ormidon::sim;
 class ReLoginTest : public ormidon::test::SimulatedLoginTest {
   protected:
     void SetUp() override {
-        SimulatedLoginTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(SimulatedLoginTest::SetUp());
         ASSERT_TRUE(AllocateSystemBuffer());
         ASSERT_TRUE(InitialSemaphore());
         ASSERT_TRUE(InitProcessResource());

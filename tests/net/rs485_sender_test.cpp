@@ -45,7 +45,7 @@ constexpr const char* kExampleFile =
 class Rs485SenderTest : public SimulatedDeviceTest {
   protected:
     void SetUp() override {
-        SimulatedDeviceTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(SimulatedDeviceTest::SetUp());
         ormidon::SetMessageBoxSink(&messages);
     }
     void TearDown() override {

@@ -30,7 +30,7 @@ using TP = ToolBoxPropertyPage;
 class GeneralPageTest : public SettingsSheetTest {
   protected:
     void SetUp() override {
-        SettingsSheetTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(SettingsSheetTest::SetUp());
         app.sz_MACAddress.Set("00A0B1C2D3E4");
         // The fetch reports to the page as the program's router delivers it.
         ormidon::SetWindowMessageRouter(&router);

@@ -40,7 +40,7 @@ struct ShownBox {
 class SheetMessageBoxesTest : public ormidon::test::SettingsSheetTest {
   protected:
     void SetUp() override {
-        SettingsSheetTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(SettingsSheetTest::SetUp());
         app.CSettingINI.m_strNetworkFileDirectory = folder.path().string() + "/";
         // Boxes are shown by Qt and answered as they appear.
         ormidon::SetMessageBoxSink(&qtBoxes);

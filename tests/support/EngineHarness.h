@@ -19,6 +19,7 @@
 #include "core/AppObject.h"
 #include "core/AppResources.h"
 #include "core/LiveView.h"
+#include "core/ServerAddress.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
 #include "platform/WindowMessage.h"
@@ -29,6 +30,9 @@ namespace ormidon::test {
 // or any thread of the pipeline it rebuilt. While the re-login talks to the recorder only the
 // three wait, so a clock stepped with this count stands still then.
 inline constexpr size_t kReLoginWaiting = 4;
+
+// Where the tests' recorders listen, and the only address a test's program may reach.
+inline constexpr const char* kLoopbackAddress = "127.0.0.1";
 
 struct PostedMessage {
     WindowHandle window;
@@ -144,13 +148,17 @@ class FakeLiveView final : public LiveView {
 };
 
 // A fresh application record in g_lpApp for the life of the object. At the end every
-// thread of the record is stopped before the record goes.
+// thread of the record is stopped before the record goes. It names this computer as the
+// device and as the address requests come from, not the settings' default device address:
+// a test whose set-up stops early leaves nothing in reach beyond this computer.
 class AppRecordScope {
   public:
     explicit AppRecordScope(LiveView* view = nullptr, WindowHandle mainWindow = 0) {
         g_lpApp = new CAppObject();
         g_lpApp->lp_MainDialog = view;
         g_lpApp->h_MainDialogHandle = mainWindow;
+        SetServerName(kLoopbackAddress);
+        g_strLocalIPAddress.Set(kLoopbackAddress);
     }
     ~AppRecordScope() {
         ExitLoginResource();

@@ -19,7 +19,7 @@ namespace ormidon::test {
 class LiveRecordingTest : public LivePipelineTest {
   protected:
     void SetUp() override {
-        LivePipelineTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(LivePipelineTest::SetUp());
         SetProgramFolderForTesting(program.path());
         device.Video().SetSetup({.framesPerSecond = 100, .width = 160, .height = 120});
         device.SetIdentity({"P62K", "1010", "00A0B1C2D3E4", "sim", 0});

@@ -31,7 +31,9 @@ inline constexpr int kDisplayBoundMs = 20'000;
 // Runs the window thread's events until `done` holds or the bound passed (real time).
 inline bool WaitFor(const std::function<bool()>& done, int boundMs = kDisplayBoundMs) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
+    ormidon::testing::NoteTestWaitStep();
     while (!done()) {
+        ormidon::testing::NoteTestWaitStep();
         if (std::chrono::steady_clock::now() > end) return false;
         ormidon::testing::ProcessEventsFor(5);
     }

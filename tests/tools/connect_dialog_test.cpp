@@ -155,7 +155,7 @@ TEST_F(ConnectDialogTest, EscapeStopsTheWorkerAndNothingLateArrives) {
 class UpgradeButtonTest : public ConnectDialogTest {
   protected:
     void SetUp() override {
-        ConnectDialogTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(ConnectDialogTest::SetUp());
         previousFolder_ = std::filesystem::current_path();
         std::filesystem::current_path(ORMIDON_TEST_SKIN_DIR);  // the login window's buttons
     }

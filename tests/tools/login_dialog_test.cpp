@@ -321,6 +321,8 @@ TEST_F(LoginDialogTest, ASecondConnectStopsTheFirstAndStartsAnew) {
     Edit(1043)->setText("admin");
     Click(LoginDialog::kIdConnect);
     ASSERT_TRUE(ProcessEventsUntil([&] { return dialog->m_byAnimateStep >= 2; }));
+    // The first login is held at the recorder, so the stall cannot fall on the second.
+    ASSERT_TRUE(ProcessEventsUntil([&] { return device.Server().Stalling() == 1; }));
     ASSERT_EQ(device.Server().LogSize(), 1u);
 
     Click(LoginDialog::kIdConnect);
@@ -365,7 +367,7 @@ TEST_F(LoginDialogTest, WithoutItsSkinTheWindowStillOpensAndLogsIn) {
 class PlayerTest : public LoginDialogTest {
   protected:
     void SetUp() override {
-        LoginDialogTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(LoginDialogTest::SetUp());
         g_lpApp->CSettingINI.m_strRecordPath = records.path().string();  // no "/" at the end
         SetProgramFolderForTesting(programFolder.path());
         const fs::path player = programFolder / "Tamburo";

@@ -30,7 +30,7 @@ void Answer(sim::SimulatedRecorder& device, std::string body) {
 class LoginThreadTest : public test::SimulatedLoginTest {
   protected:
     void SetUp() override {
-        SimulatedLoginTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(SimulatedLoginTest::SetUp());
         SetServerName("");
         app.CSettingINI.m_wWebPort = 0;
         app.CSettingINI.m_strUsername.clear();

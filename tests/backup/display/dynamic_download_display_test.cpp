@@ -39,6 +39,7 @@
 #include <thread>
 #include <vector>
 
+#include "../../support/DisplayGuard.h"
 #include "../../support/EndProgram.h"
 #include "../../support/EngineHarness.h"
 #include "../../support/OtherProgram.h"
@@ -121,6 +122,7 @@ class DynamicDownloadOnDisplayTest : public ormidon::testing::WindowTest {
   protected:
     void SetUp() override {
         WindowTest::SetUp();
+        guard.Start(modalBound);
         ASSERT_TRUE(display.Open()) << "not an X display: QT_QPA_PLATFORM=xcb and DISPLAY";
         ormidon::SetMessageBoxSink(&boxes);
         ormidon::SetProgramFolderForTesting(ORMIDON_PLAYER_FOLDER);
@@ -273,6 +275,8 @@ class DynamicDownloadOnDisplayTest : public ormidon::testing::WindowTest {
     // test's steps as long as the display takes.
     TestClock clock;
     ScopedClockOverride useClock{clock};
+    DisplayGuard guard;
+    DisplayGuard::Stepping stepping{guard, clock};
     Display display;
     ormidon::RecordingMessageBoxSink boxes;
     AppRecordScope scope;

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "../../support/DisplayGuard.h"
 #include "../../support/XTestDisplay.h"
 #include "../MainWindowFixture.h"
 #include "core/ControlDeviceList.h"
@@ -81,7 +82,8 @@ class EnterCounter : public QObject {
 class BodyClickOnDisplayTest : public MainWindowTest {
   protected:
     void SetUp() override {
-        MainWindowTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(MainWindowTest::SetUp());
+        guard.Start(modalBound);
         ASSERT_TRUE(display.Open()) << "not an X display with XTest: QT_QPA_PLATFORM=xcb";
         // A PTZ camera at address 5 is steered, so that a click on the picture aims it.
         ASSERT_EQ(OpenWindow({.product = "P62K", .linkDevice = "2"}), 1);
@@ -141,6 +143,7 @@ class BodyClickOnDisplayTest : public MainWindowTest {
     void ClicksStayClicksAndDragsMove();
     void ADragLeavesThePointerToTheKeys();
 
+    DisplayGuard guard;
     Display display;
     ReleaseCounter released;
     uint32_t id = 0;

@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+#include "../../support/DisplayGuard.h"
+#include "../../support/RecorderRequests.h"
 #include "../../support/TypablePort.h"
 #include "../../support/XDisplay.h"
 #include "../MainWindowFixture.h"
@@ -73,8 +75,8 @@ class DialogOwnerOnDisplayTest : public MainWindowTest {
     };
 
     void SetUp() override {
-        MainWindowTest::SetUp();
-        if (HasFatalFailure()) return;
+        ASSERT_NO_FATAL_FAILURE(MainWindowTest::SetUp());
+        guard.Start(modalBound);
         ASSERT_TRUE(display.Open()) << "not an X display: QT_QPA_PLATFORM=xcb";
         ASSERT_TRUE(ormidon::WindowManagerRuns()) << "the display has no window manager";
         // Each top-level window of the program is read once the window manager manages it,
@@ -150,6 +152,7 @@ class DialogOwnerOnDisplayTest : public MainWindowTest {
 
     static void Reject(QWidget* window) { static_cast<QDialog*>(window)->reject(); }
 
+    DisplayGuard guard;
     XDisplay display;
     std::string wmLog;  // the window manager's log, when the test's script names it
     std::uintmax_t wmLogStart = 0;
@@ -164,6 +167,7 @@ TEST_F(DialogOwnerOnDisplayTest, WithAWindowManagerTheLoginWindowsDialogsNameIt)
     // still takes as long as the display takes.
     TestClock clock;
     ScopedClockOverride useClock{clock};
+    DisplayGuard::Stepping stepping{guard, clock};
     // A recorder on a port the login window takes, of a family whose upgrade takes a
     // package, which Find... picks in a file dialog.
     sim::SimulatedRecorder recorder;
@@ -178,14 +182,19 @@ TEST_F(DialogOwnerOnDisplayTest, WithAWindowManagerTheLoginWindowsDialogsNameIt)
     login.m_strUserName = "admin";
     login.m_strUserPassword = "admin";
     login.m_strPortText = std::to_string(recorder.Port());
-    // The first connect window stays until it was seen, and is left: its login waits for it.
-    // The second logs in.
+    // The first connect window stays until its login is held at the recorder, and is left:
+    // its login ends with it. Only then are the stalls ended, so the stall cannot fall on the
+    // second's login, which logs in.
     recorder.Server().AddFault(sim::Fault::Stall("/Login.cgi"));
     answers["address book"] = Reject;
     bool leftOne = false;
     answers["connect"] = [&](QWidget* connect) {
         if (leftOne) return;
         leftOne = true;
+        EXPECT_TRUE(WaitFor([&] { return recorder.Server().Stalling() == 1; }))
+            << "the first login did not reach the recorder: "
+            << RequestTargets(recorder.Server(), "/Login.cgi").size() << " logins";
+        recorder.Server().ClearFaults();
         Reject(connect);
         recorder.Server().EndStalls();
     };

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QWidget>
 
+#include "../../support/DisplayGuard.h"
 #include "../../support/XTestDisplay.h"
 #include "platform/window/WindowManager.h"
 #include "platform/window/testing/WindowTesting.h"
@@ -91,7 +92,14 @@ void HeldEnterActsOnceInTheWindowThatGotIt() {
     EXPECT_EQ(beneath.releases, 0);
 }
 
-using HeldKeyOnDisplayTest = ormidon::testing::WindowTest;
+class HeldKeyOnDisplayTest : public ormidon::testing::WindowTest {
+  protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        guard.Start(modalBound);
+    }
+    DisplayGuard guard;
+};
 
 TEST_F(HeldKeyOnDisplayTest, WithAWindowManagerAHeldEnterActsOnceInTheWindowThatGotIt) {
     ASSERT_TRUE(ormidon::WindowManagerRuns());

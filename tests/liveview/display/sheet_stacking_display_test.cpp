@@ -30,6 +30,7 @@
 #include <thread>
 #include <vector>
 
+#include "../../support/DisplayGuard.h"
 #include "../../support/EndProgram.h"
 #include "../../support/OtherProgram.h"
 #include "../../support/TempFolder.h"
@@ -91,8 +92,8 @@ std::optional<QPoint> BodyPointOutside(const QWidget& window, const QRect& outsi
 class SheetOnDisplayTest : public MainWindowTest {
   protected:
     void SetUp() override {
-        MainWindowTest::SetUp();
-        if (HasFatalFailure()) return;
+        ASSERT_NO_FATAL_FAILURE(MainWindowTest::SetUp());
+        guard.Start(modalBound);
         ASSERT_TRUE(display.Open()) << "not an X display with XTest: QT_QPA_PLATFORM=xcb";
         ASSERT_TRUE(ormidon::WindowManagerRuns()) << "the display has no window manager";
         // PLAY starts the Tamburo of the program folder.
@@ -215,6 +216,7 @@ class SheetOnDisplayTest : public MainWindowTest {
     // A Tamburo that the test left open ends with it.
     void EndPlayer() { EndProgram(player, programFolder / "Tamburo"); }
 
+    DisplayGuard guard;
     XTestDisplay display;
     Releases releases;
     MySystemDialog* sheet = nullptr;

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "../../support/DisplayGuard.h"
 #include "../../support/OtherProgram.h"
 #include "../../support/XDisplay.h"
 #include "platform/window/ClientMachine.h"
@@ -31,6 +32,7 @@ class WindowManagerOnDisplayTest : public ormidon::testing::WindowTest {
   protected:
     void SetUp() override {
         WindowTest::SetUp();
+        guard.Start(modalBound);
         ASSERT_TRUE(display.Open()) << "not an X display: QT_QPA_PLATFORM=xcb and DISPLAY";
         ASSERT_TRUE(other.Connected());
     }
@@ -60,6 +62,7 @@ class WindowManagerOnDisplayTest : public ormidon::testing::WindowTest {
         return window;
     }
 
+    DisplayGuard guard;
     XDisplay display;
     OtherProgram other;
 };

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <string_view>
 
+#include "platform/window/testing/ModalBound.h"
+
 class QWidget;
 
 namespace ormidon::testing {
@@ -17,10 +19,16 @@ namespace ormidon::testing {
 // program ends.
 QApplication& TestApplication();
 
-// Base fixture of window tests.
+// Base fixture of window tests. A modal window that nobody answers ends at its bound, and
+// fails the test.
 class WindowTest : public ::testing::Test {
   protected:
-    void SetUp() override { TestApplication(); }
+    void SetUp() override {
+        TestApplication();
+        modalBound.Start();
+    }
+    // Goes last, after what the test's fixture holds.
+    ModalBound modalBound;
 };
 
 // Runs the UI thread's queued events until `done` holds or `limitMs` passes (real time:
@@ -41,7 +49,9 @@ void ProcessEventsFor(int milliseconds);
 
 template <typename Condition>
 bool ProcessEventsUntil(Condition done, int limitMs) {
+    NoteTestWaitStep();
     for (int waited = 0; !done(); waited += 5) {
+        NoteTestWaitStep();
         if (waited >= limitMs) return false;
         ProcessEventsFor(5);
     }
