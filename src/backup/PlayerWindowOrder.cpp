@@ -13,7 +13,6 @@
 #include <QWindow>
 #include <algorithm>
 #include <cstdlib>
-#include <initializer_list>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -27,29 +26,6 @@ namespace {
 using State = PlayerWindowOrder::PlayerState;
 using Placement = PlayerWindowOrder::Placement;
 
-// True when another program's window `other`, which has the keyboard, stands where this
-// program's windows can come over it: above the sheet `sheet` (0: none shown), and not a
-// desktop or a dock, which the window manager keeps in a layer of their own. A window beneath
-// the sheet is covered by the sheet already: the player's window and the download window
-// over the sheet cover nothing that the user raised.
-bool OverTheSheet(uint64_t other, uint64_t sheet) {
-    return !ormidon::IsDesktopOrDock(other) &&
-           (sheet == 0 || ormidon::StackedInOrder({sheet, other}));
-}
-
-// The windows `ours` (bottom to top) that stand above another program's window `other` go
-// under it, the lowest first, each just under `other`: each comes between the one before and
-// `other`, so they keep their order where the window manager restacks by the sibling, as the
-// request asks, and where it carries a window's transients along with it (restacking a window
-// against its own transient would move them apart). True when anything was asked.
-bool KeepUnder(std::initializer_list<uint64_t> ours, uint64_t other) {
-    bool asked = false;
-    for (const uint64_t window : ours)
-        if (window != 0 && ormidon::StackedInOrder({other, window}))
-            asked = ormidon::LowerUnder(window, other) || asked;
-    return asked;
-}
-
 // True when `upper` stands right above `lower` in `stacking` (bottom to top), both listed.
 bool RightAbove(const std::vector<uint64_t>& stacking, uint64_t upper, uint64_t lower) {
     const auto low = std::find(stacking.begin(), stacking.end(), lower);
@@ -61,16 +37,6 @@ bool IsOwnWindow(uint64_t window) {
     const QWindowList ours = QGuiApplication::topLevelWindows();
     return std::any_of(ours.begin(), ours.end(), [&](const QWindow* mine) {
         return mine->handle() != nullptr && mine->winId() == window;
-    });
-}
-
-// True when every window above `window` in `stacking` is one of this program's, a desktop or a
-// dock.
-bool NothingOfOthersAbove(const std::vector<uint64_t>& stacking, uint64_t window) {
-    const auto at = std::find(stacking.begin(), stacking.end(), window);
-    if (at == stacking.end()) return false;
-    return std::all_of(at + 1, stacking.end(), [](uint64_t above) {
-        return IsOwnWindow(above) || ormidon::IsDesktopOrDock(above);
     });
 }
 
@@ -108,6 +74,13 @@ void PlayerWindowOrder::Start(bool player) {
     m_player = m_link->h_BackupPlayerWnd.load();
     m_pid = m_link->dw_BackupPlayerProcessId.load();
     m_state = State::Looking;
+    WatchTheDisplay();
+    // It opens beside the player's window when the window manager shows that by now.
+    Update(Cause::WindowList);
+}
+
+void PlayerWindowOrder::WatchTheDisplay() {
+    if (m_pWatch != nullptr) return;
     m_pWatch = new ormidon::WindowListWatch(this);
     connect(m_pWatch, &ormidon::WindowListWatch::Changed, this, [this](int what) {
         // The frames are compared again only after a move (or a map) of either window.
@@ -121,8 +94,8 @@ void PlayerWindowOrder::Start(bool player) {
         // The display's answer to a move of the download window changes no stacking.
         Update(what == ormidon::WindowListWatch::kOwnMoved ? Cause::Moved : Cause::WindowList);
     });
-    // It opens beside the player's window when the window manager shows that by now.
-    Update(Cause::WindowList);
+    // Its own moves tell of themselves once it is shown.
+    if (m_bShown) m_pWatch->TellOfMoves(Self());
 }
 
 // The one rule. ---------------------------------------------------------------------------
@@ -132,17 +105,24 @@ void PlayerWindowOrder::Update(Cause cause) {
     // Where the keyboard is, read once: every decision of this change is made on one view. A
     // report of a download that no player follows needs none.
     const Keyboard keyboard = (m_bPlayer && m_bWindowManager && m_state != State::Gone) ||
-                                      cause == Cause::End || m_bOpenedAway
+                                      cause == Cause::End || cause == Cause::Opening ||
+                                      m_bOpenedAway
                                   ? ReadKeyboard()
                                   : Keyboard{};
-    if (cause == Cause::Opening && m_window != nullptr && !open && m_bPlayer && m_bWindowManager &&
-        keyboard.other != 0) {
-        // The user went to another program while the player was awaited. A modal window asks
-        // for the keyboard as it is mapped, and a window manager brings up the sheet with it:
-        // it opens minimised instead, and comes up with the keyboard once the user is back.
+    if (cause == Cause::Opening && m_window != nullptr && !open && keyboard.Away() &&
+        ormidon::WindowManagerRuns()) {
+        // The user went to another program while the download was started (the player
+        // awaited, or a busy computer). A window that is mapped asks for the keyboard, and a
+        // window manager brings up the sheet with it: it opens minimised instead, asking for
+        // nothing (no time of the user's), and comes up with the keyboard once the user is
+        // back. The window manager's list of windows shows it meanwhile.
         m_window->setWindowState(m_window->windowState() | Qt::WindowMinimized);
+        m_window->setAttribute(Qt::WA_ShowWithoutActivating);
+        ormidon::MapMinimisedWithoutKeyboard(m_window);
         m_bOpenedAway = true;
         m_awayIn = keyboard.other;
+        // Watched until it is on the screen again, whatever happens to the player meanwhile.
+        WatchTheDisplay();
     }
     // A show wrote Qt's own ties anew.
     if (open && cause == Cause::Shown) m_bShownAgain = true;
@@ -231,19 +211,23 @@ PlayerWindowOrder::PlayerState PlayerWindowOrder::ReadPlayerState(const Keyboard
     if (!managed) return ormidon::IsMinimisedOrWithdrawn(m_player) ? State::Minimised : State::Gone;
     if (ormidon::IsMinimisedOrWithdrawn(m_player) || !ormidon::IsShownWindowOf(m_player, m_pid))
         return State::Minimised;
-    const uint64_t other = keyboard.other;
-    // A window manager may bring up the sheet with the window that opened while the user was
-    // in the other program: the user is still there.
-    if (other != 0 && m_bOpenedAway && other == m_awayIn) return State::Waiting;
-    return other != 0 && OverTheSheet(other, SheetWindow()) ? State::Waiting : State::InOrder;
+    // While another program has the keyboard, or the window manager is between two holders,
+    // nothing is asked: the order is made once the user is back in a window of this program
+    // or the player's.
+    return keyboard.Away() ? State::Waiting : State::InOrder;
 }
 
 PlayerWindowOrder::Keyboard PlayerWindowOrder::ReadKeyboard() const {
     Keyboard keyboard;
     const std::optional<ormidon::KeyboardHolder> holder = ormidon::KeyboardHolderNow();
     // Off X11 nothing tells: the window takes it as it always did.
-    if (!holder || holder->window == 0) return keyboard;
+    if (!holder) return keyboard;
+    // The window manager moves the display's focus before it names the new holder.
+    keyboard.switching = !holder->settled;
+    if (holder->window == 0) return keyboard;
     keyboard.window = holder->window;
+    // A desktop or a dock is nobody's program: a click on the desktop leaves the user here.
+    if (ormidon::IsDesktopOrDock(holder->window)) return keyboard;
     // Another program's window: not one of this program's windows, nor the player's.
     if (holder->pid > 0 && holder->pid == static_cast<int64_t>(::getpid())) return keyboard;
     const int64_t player = m_link->dw_BackupPlayerProcessId.load();
@@ -282,13 +266,12 @@ void PlayerWindowOrder::ApplyInOrder(const Keyboard& keyboardNow) {
     // the sheet, and not over the main window unless the sheet stands over it.
     const bool userInOrder = other == 0 && (keyboard == self || keyboard == m_player);
     const std::vector<uint64_t> stacking = ormidon::StackingOrder();
-    // With the user in the download window or the player's, nothing of another program's stands
-    // over them: a request made on a view of the display that was a moment late (the stacking
-    // told before the keyboard's new holder) may have put them under.
+    // Another program's window over them is the window manager's doing, or the user's: a switch
+    // under way (the stacking may tell of it before the new holder is named), or a window kept
+    // above the others. Neither is undone.
     const bool inOrder = RightAbove(stacking, self, m_player) &&
                          (sheet == 0 || ormidon::StackedInOrder({sheet, m_player})) &&
-                         (userInOrder || sheet == 0 || RightAbove(stacking, m_player, sheet)) &&
-                         (!userInOrder || NothingOfOthersAbove(stacking, self));
+                         (userInOrder || sheet == 0 || RightAbove(stacking, m_player, sheet));
     // Asked at each change that leaves it undone: a window manager may still have the user's
     // own raise of a window before the program's request, or take a request only in part. A
     // few times for each window with the keyboard, so that one that will not stack as asked
@@ -316,18 +299,23 @@ void PlayerWindowOrder::ApplyInOrder(const Keyboard& keyboardNow) {
         m_asked.Forget();
         m_asksLeft = kAsksForOneHolder;
     }
-    if (other != 0) return;
+    if (keyboardNow.Away()) return;
     // The user clicked or switched to a window of this program that the download window keeps
     // waiting (the sheet, the main window): the keyboard goes to the download window, once for
-    // each such change.
-    if (keyboard != 0 && keyboard != self && keyboard != m_player) {
+    // each such change (a moment with nobody between is none).
+    if (keyboard != 0 && keyboard != self && keyboard != m_player && IsOwnWindow(keyboard)) {
         if (keyboard != m_keyboardTakenFrom && QGuiApplication::modalWindow() != nullptr &&
             QGuiApplication::modalWindow() == m_window->windowHandle()) {
             m_keyboardTakenFrom = keyboard;
             m_window->activateWindow();
         }
-    } else {
+    } else if (keyboard == self || keyboard == m_player) {
         m_keyboardTakenFrom = 0;
+    }
+    // Back where the download is: an end that asked for the user's attention was seen.
+    if (m_bAlerted && keyboard != 0) {
+        m_bAlerted = false;
+        ormidon::ClearDemandsAttention(self);
     }
     // A window manager that showed the player's window without the keyboard under the one
     // that had it may have marked it as asking for attention: it stands in its place now.
@@ -338,30 +326,23 @@ void PlayerWindowOrder::ApplyInOrder(const Keyboard& keyboardNow) {
 }
 
 void PlayerWindowOrder::ApplyWaiting(const Keyboard& keyboard) {
-    const uint64_t other = keyboard.other;
-    // Nothing comes over the other program's window, which has the keyboard: the order is
-    // made once the user is back. Asked again only once the window with the keyboard or the
-    // stacking changed, so that a window manager that cannot stack as asked is not asked at
-    // each change of its own. A window manager may show the player's window on top at first,
-    // and raise the download window as its tie changes.
+    // Nothing is asked of the window manager for these windows while another program has the
+    // keyboard: what it does with the windows the user left is what the user expects, and a
+    // request on a view taken between two holders would undo the user's switch. The download
+    // window keeps to the player's window and its place beside it, which raise nothing.
     TieToPlayer();
     KeepBesidePlayer();
-    m_keyboardTakenFrom = 0;
-    // The sheet goes back under it too when it came up with the window opened meanwhile. Asked
-    // at each change that leaves one of them over it (a window manager may raise a window whose
-    // tie changes after the request), a few times for one window with the keyboard.
-    const uint64_t sheet = m_bOpenedAway && other == m_awayIn ? SheetWindow() : 0;
-    if (AsksLeftFor(other) && KeepUnder({sheet, m_player, Self()}, other)) --m_asksLeft;
+    if (keyboard.other != 0) m_keyboardTakenFrom = 0;
 }
 
 void PlayerWindowOrder::ApplyMinimised(const Keyboard& keyboardNow) {
-    const uint64_t other = keyboardNow.other;
+    const bool away = keyboardNow.Away();
     // The download window does not go with the player's window: it is the sheet's again and
     // stands over it, with the keyboard when this program has it, so that the sheet and the
     // main window, which it keeps waiting, never wait for a window that nobody sees.
     TieToSheet();
     m_bAttentionCleared = false;
-    if (other != 0) return;
+    if (away) return;
     const uint64_t self = Self();
     const uint64_t keyboard = keyboardNow.window;
     // With nobody, the keyboard may be on its way to another program's window as the user
@@ -387,7 +368,7 @@ void PlayerWindowOrder::ApplyLate(const Keyboard& keyboard) {
         case State::Looking:
             return;
         case State::Waiting:
-            if (m_asked.MayAsk(other) && KeepUnder({m_player}, other)) m_asked.Asked(other);
+            // Made once the user is back.
             return;
         case State::InOrder:
             // Just above the sheet, without the keyboard: the user started the download to see
@@ -413,17 +394,31 @@ void PlayerWindowOrder::ApplyLate(const Keyboard& keyboard) {
 void PlayerWindowOrder::BringBackWhenUserIsBack(const Keyboard& keyboard) {
     // Back in a window of this program or the player's: with nobody, the keyboard may be on
     // its way elsewhere.
-    if (keyboard.window == 0 || keyboard.other != 0) return;
+    if (keyboard.window == 0 || keyboard.Away()) return;
     m_bOpenedAway = false;
     m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
-    // A window manager shows a minimised window as it gives it the keyboard.
-    if (ormidon::IsMinimisedOrWithdrawn(Self())) ormidon::GiveKeyboardTo(Self());
-    m_window->activateWindow();
+    // Back through the player's window: it keeps the keyboard, as at every return through it;
+    // the window comes up over it (it asked for no keyboard as it was mapped).
+    if (m_state != State::Gone && keyboard.window == m_player) {
+        m_window->raise();
+    } else {
+        // A window manager shows a minimised window as it gives it the keyboard.
+        if (ormidon::IsMinimisedOrWithdrawn(Self())) ormidon::GiveKeyboardTo(Self());
+        m_window->activateWindow();
+    }
+    m_window->setAttribute(Qt::WA_ShowWithoutActivating, false);
+    if (QWindow* handle = m_window->windowHandle())
+        handle->setProperty("_q_showWithoutActivating", false);
+    // Done with the display once the player went meanwhile.
+    if (m_state == State::Gone) Finish();
 }
 
 void PlayerWindowOrder::TakeKeyboardIfInReach(const Keyboard& keyboard, bool attention) {
     if (m_window == nullptr || !m_window->isVisible()) return;
-    if (keyboard.other == 0) {
+    // In reach while this program or its player has it; with nobody under a window manager
+    // the keyboard may be on its way to another program (without one, nobody is the rule).
+    const bool inReach = !keyboard.Away() && (keyboard.window != 0 || !m_bWindowManager);
+    if (inReach) {
         if (m_bOpenedAway) {
             BringBackWhenUserIsBack(keyboard);
             return;
@@ -432,6 +427,7 @@ void PlayerWindowOrder::TakeKeyboardIfInReach(const Keyboard& keyboard, bool att
         m_window->activateWindow();
     } else if (attention) {
         QApplication::alert(m_window);
+        m_bAlerted = true;
     }
 }
 
@@ -611,13 +607,16 @@ void PlayerWindowOrder::Closed() {
 }
 
 void PlayerWindowOrder::Finish() {
+    m_state = State::Gone;
+    // A window that opened away is watched until it is on the screen again: nothing else may
+    // tell of the user's return once the player went.
+    if (m_bOpenedAway && m_window != nullptr) return;
     if (m_pWatch != nullptr) {
         // It may be telling of a change right now.
         disconnect(m_pWatch, nullptr, this, nullptr);
         m_pWatch->deleteLater();
         m_pWatch = nullptr;
     }
-    m_state = State::Gone;
     // Done with the sheet: nothing waits for it any more.
     if (m_window == nullptr && parent() == m_sheet) deleteLater();
 }

@@ -6,13 +6,14 @@
 // through Update: the window manager's list, stacking or active window, the player's link,
 // the download window's show, moves and status reports. Each works out from the states below
 // what is wanted and asks the window manager only for what differs: at a change that leaves
-// the order undone, a few times at most for one window with the keyboard, and over another
-// program's window that has the keyboard never (what keeps ours under it is asked once for
-// each change of that window or of the stacking).
+// the order undone, a few times at most for one window with the keyboard. While another
+// program has the keyboard, or the window manager is between two holders (the display's focus
+// is already elsewhere than the window it names active), nothing is asked for these windows
+// at all, but the attention mark at an end.
 //
 // The player's window:
 //
-//              shown                 another program's window over the sheet has the keyboard
+//              shown               another program has the keyboard, or a switch is under way
 //   Looking ─────────▶ InOrder ◀─────────────────────────────────────────────────▶ Waiting
 //      │                 │  ▲     the user is back (the sheet, the window, the player)  │
 //      │      minimised  ▼  │ shown again                                                │
@@ -26,8 +27,8 @@
 //              user in either of them, where the user is, the player's right beneath the
 //              download window; a click on the sheet or the main window gives the keyboard to
 //              the download window.
-//   Waiting    the player's window and the download window go under the other program's
-//              window; the order is made once the user is back.
+//   Waiting    nothing is asked: the window manager keeps the windows the user left where the
+//              user left them; the order is made once the user is back.
 //   Minimised  the download window is the sheet's again and stands over it, with the keyboard
 //              when this program has it.
 //   Gone       the download window is the sheet's again; nothing more is asked.
@@ -50,9 +51,11 @@
 // takes the keyboard when it opens and, when the keyboard is with this program or its player,
 // at the end; from another program it asks for the user's attention instead.
 //
-// A download window that opens while another program has the keyboard (the user went there
-// while the player was awaited) opens minimised: a modal window asks for the keyboard as it is
-// mapped. It comes up, with the keyboard, once the user is back.
+// A download window (of a Dynamic Download or a plain one) that opens while another program
+// has the keyboard opens minimised and asks for no keyboard as it is mapped; the window
+// manager's list of windows shows it. It is watched until the user is back, whatever happens
+// to the player meanwhile, and then comes up: with the keyboard through the sheet or the main
+// window, over the player's window, which keeps the keyboard, through that.
 //
 // Once the download window closed, the order looks after a player's window that is still to
 // show, or whose order waits for the user, with the sheet: it comes up just above the sheet,
@@ -84,7 +87,6 @@ class PlayerWindowOrder : public QObject {
         Opening,     // the download window is about to be shown
         Shown,       // the download window was shown (not at a show of a shown window)
         Moved,       // the download window moved, or the window manager answered a move
-        Activated,   // the download window got or lost the keyboard, or was exposed
         Report,      // a report of the download that is not its end
         End,         // the end of the download, to be read and answered
     };
@@ -119,6 +121,10 @@ class PlayerWindowOrder : public QObject {
     struct Keyboard {
         uint64_t window = 0;
         uint64_t other = 0;
+        // The window manager is between two holders: the user may be leaving or coming back.
+        bool switching = false;
+        // Nothing is asked for this program's windows then.
+        bool Away() const { return other != 0 || switching; }
     };
     Keyboard ReadKeyboard() const;
     // The player's state as the display has it now.
@@ -127,6 +133,8 @@ class PlayerWindowOrder : public QObject {
     // holder gets the whole count again).
     bool AsksLeftFor(uint64_t holder);
     uint64_t SheetWindow() const;
+    // The window manager's list, stacking and active window are watched from now on.
+    void WatchTheDisplay();
     uint64_t Self() const;
     // What each state wants.
     void ApplyInOrder(const Keyboard& keyboard);
@@ -173,6 +181,8 @@ class PlayerWindowOrder : public QObject {
     // The window of this program that the keyboard was last taken from for the download window.
     uint64_t m_keyboardTakenFrom = 0;
     bool m_bAttentionCleared = false;
+    // The download window asked for the user's attention at its end.
+    bool m_bAlerted = false;
     bool m_bShown = false;
     bool m_bKeyboardToPlayer = false;
     // A move of either window since the frames were last compared.

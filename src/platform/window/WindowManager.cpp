@@ -229,6 +229,24 @@ xcb_window_t TopLevelOf(xcb_connection_t* connection, xcb_window_t window) {
     return kNoWindow;
 }
 
+// True when the display's focus `focus` is in `window` or a window inside it, or tells
+// nothing (none, the pointer's root, the root).
+bool FocusWithin(xcb_connection_t* connection, xcb_window_t focus, xcb_window_t window) {
+    const xcb_window_t root = Root(connection);
+    if (focus == kNoWindow || focus == XCB_INPUT_FOCUS_POINTER_ROOT || focus == root) return true;
+    for (int depth = 0; depth < 64 && focus != kNoWindow && focus != root; ++depth) {
+        if (focus == window) return true;
+        xcb_generic_error_t* error = nullptr;
+        Reply<xcb_query_tree_reply_t> tree(
+            xcb_query_tree_reply(connection, xcb_query_tree(connection, focus), &error));
+        std::free(error);
+        // A focus window that went meanwhile: the window manager moves the focus on.
+        if (!tree) return false;
+        focus = tree->parent;
+    }
+    return false;
+}
+
 // _NET_WM_MOVERESIZE's directions and button.
 constexpr uint32_t kMoveDirection = 8;
 constexpr uint32_t kCancelDirection = 11;
@@ -416,6 +434,8 @@ std::optional<KeyboardHolder> KeyboardHolderNow() {
         if (NamesItself(TakeValues(connection, again), named)) {
             holder.window = window;
             if (owner) holder.pid = TakeOwner(connection, *owner);
+            if (focus && window != kNoWindow)
+                holder.settled = FocusWithin(connection, focus->focus, window);
             return holder;
         }
         if (owner) DiscardOwner(connection, *owner);
@@ -524,6 +544,27 @@ bool DropWindowManagerModality(QWidget* window) {
     if (connection == nullptr || window == nullptr || !window->isWindow() || !window->isVisible())
         return false;
     DropModalState(connection, static_cast<xcb_window_t>(window->winId()));
+    xcb_flush(connection);
+    return true;
+}
+
+bool MapMinimisedWithoutKeyboard(QWidget* window) {
+    xcb_connection_t* connection = Connection();
+    if (connection == nullptr || window == nullptr || !window->isWindow() || window->isVisible())
+        return false;
+    const auto id = static_cast<xcb_window_t>(window->winId());
+    // WM_HINTS: flags, input, initial_state, and six more; kept as the window has them.
+    constexpr uint32_t kStateHint = 1U << 1;
+    constexpr uint32_t kIconicState = 3;
+    std::vector<uint32_t> hints = Values(connection, id, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 9);
+    hints.resize(9, 0);
+    hints[0] |= kStateHint;
+    hints[2] = kIconicState;
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS,
+                        32, static_cast<uint32_t>(hints.size()), hints.data());
+    const uint32_t noTime = 0;
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id,
+                        Atom(connection, "_NET_WM_USER_TIME"), XCB_ATOM_CARDINAL, 32, 1, &noTime);
     xcb_flush(connection);
     return true;
 }

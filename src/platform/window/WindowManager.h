@@ -58,6 +58,10 @@ bool LowerUnder(uint64_t id, uint64_t sibling);
 struct KeyboardHolder {
     uint64_t window = 0;
     int64_t pid = 0;
+    // False while the window manager is between two holders: it moves the display's focus
+    // first and names the new active window after, so a focus outside the active window is a
+    // switch under way, and the stacking read with it may already show the new holder on top.
+    bool settled = true;
 };
 std::optional<KeyboardHolder> KeyboardHolderNow();
 
@@ -127,6 +131,12 @@ void CancelWindowManagerMove(QWindow* window);
 // The window stays modal within this program, as Qt has it. False when `window` is not
 // shown on an X11 display.
 bool DropWindowManagerModality(QWidget* window);
+
+// Asks the window manager to show the hidden top-level `window`, once mapped, minimised and
+// without the keyboard: WM_HINTS' initial state Iconic (a window manager ignores a request to
+// minimise a window that is not mapped yet) and a user time of 0. False when there is no X11
+// display or the window is shown already.
+bool MapMinimisedWithoutKeyboard(QWidget* window);
 
 // ---- The windows of another process in this program's order of windows
 

@@ -46,6 +46,7 @@
 #include "../../support/TempFolder.h"
 #include "../../support/TestWindowManager.h"
 #include "../../support/XDisplay.h"
+#include "../../support/XTestDisplay.h"
 #include "../BackupJobOnDevice.h"
 #include "backup/BackupPlayerHandOff.h"
 #include "backup/CDownloadProgressDlg.h"
@@ -208,6 +209,10 @@ class DynamicDownloadOnDisplayTest : public ormidon::testing::WindowTest {
             return display.Viewable(player) && display.Focus() == player;
         return ormidon::IsShownWindowOf(player, BackupPlayerLink().dw_BackupPlayerProcessId.load());
     }
+    // True under a window manager that puts a window it maps without giving it the keyboard
+    // on top of the others, with the windows it is transient for (openbox does, as it does
+    // for a splash screen); others stack such a window beneath the one with the keyboard.
+    bool NewWindowsWithoutKeyboardOnTop() const { return display.WindowManagerName() == "Openbox"; }
     // Lets `bytes` more of the reply go and waits until the window reported them.
     void LetGo(uint64_t bytes, CDownloadProgressDlg& window) {
         allowed += bytes;
@@ -478,11 +483,10 @@ TEST_F(DynamicDownloadOnDisplayTest, WithAWindowManagerTheEndTakesTheKeyboardOnl
     }
 }
 
-// Tamburo shows while another program has the keyboard: nothing of this program's, nor the
-// player, comes over that program's window, which keeps the keyboard, whether the download
-// window is open or closed by then; the order is made once the user is back in the sheet.
-// A window with the keyboard that the user put beneath the sheet (focus that does not raise)
-// is covered by the sheet already: the order is made over the sheet and nothing goes under it.
+// Tamburo shows while another program has the keyboard: that program keeps it, and nothing is
+// asked for this program's windows, nor the player's, whether the download window is open or
+// closed by then, and whether that program's window stands over the sheet or beneath it
+// (focus that does not raise); the order is made once the user is back in the sheet.
 TEST_F(DynamicDownloadOnDisplayTest,
        WithAWindowManagerAPlayerShownUnderAnotherProgramWaitsForTheUser) {
     OtherProgram other;
@@ -537,27 +541,31 @@ TEST_F(DynamicDownloadOnDisplayTest,
             ASSERT_TRUE(WaitFor([&] { return display.TransientFor(self) == player; }));
             ASSERT_NO_FATAL_FAILURE(LetGo(256 * 1024, *window));
         }
-        // The download window stays above the player meanwhile. Over the other program's
-        // window, the two go under it: a window manager may show the player on top at first,
-        // and raise the download window as its tie changes. Beneath it, they stand over the
-        // sheet, which stays over that window.
-        const auto under = [&] {
+        // Nothing is asked for the windows of the download while the other program has the
+        // keyboard: it keeps it, the download window stays above the player (its tie), and the
+        // sheet stays on its side of that window. A window manager that stacks a window it
+        // shows without the keyboard beneath the one with it keeps the two under that window;
+        // one that puts such a window on top (openbox) shows them over it, still without the
+        // keyboard.
+        const bool onTop = NewWindowsWithoutKeyboardOnTop();
+        const auto leftAlone = [&] {
             const auto order = display.Stacking();
+            if (display.Active() != editor) return false;
             if (test.windowOpen && !Display::Above(order, self, player)) return false;
-            if (test.beneathTheSheet)
-                return Display::Above(order, sheetWindow, editor) &&
-                       Display::Above(order, player, sheetWindow);
-            return Display::Above(order, editor, player) &&
-                   (!test.windowOpen || Display::Above(order, editor, self));
+            if (test.beneathTheSheet) return Display::Above(order, sheetWindow, editor);
+            return Display::Above(order, editor, sheetWindow) &&
+                   (onTop || (Display::Above(order, editor, player) &&
+                              (!test.windowOpen || Display::Above(order, editor, self))));
         };
-        EXPECT_TRUE(WaitFor(under)) << display.WindowManagerName() << ": " << display.Describe()
-                                    << "; the sheet " << sheetWindow << ", the player " << player
-                                    << ", the window " << self << ", the other " << editor;
+        EXPECT_TRUE(WaitFor(leftAlone))
+            << display.WindowManagerName() << ": " << display.Describe() << "; the sheet "
+            << sheetWindow << ", the player " << player << ", the window " << self << ", the other "
+            << editor;
         // And it stays so once the program took what the display told it and the window
         // manager took what the program asked.
         ASSERT_TRUE(display.SyncWithProgram());
         WaitForTheWindowManager();
-        EXPECT_TRUE(under()) << display.WindowManagerName() << ": " << display.Describe();
+        EXPECT_TRUE(leftAlone()) << display.WindowManagerName() << ": " << display.Describe();
         EXPECT_EQ(display.Active(), editor);
 
         // Back in the sheet, the order of the download is made.
@@ -1067,12 +1075,16 @@ class UserStepTest : public DynamicDownloadOnDisplayTest,
                display.Active() == self && display.TransientFor(self) == player;
     }
     // The other program's window over the download's windows, with the keyboard. A download
-    // window that opened while the user was there is minimised until the user is back.
-    bool Away(uint32_t player, uint32_t self, uint32_t editor) const {
+    // window that opened while the user was there (`openedAway`) is minimised until the user
+    // is back; a window manager that puts a window it maps without the keyboard on top brings
+    // up the sheet with it, which it is transient for, still without the keyboard.
+    bool Away(uint32_t player, uint32_t self, uint32_t editor, bool openedAway = false) const {
         const auto order = display.Stacking();
         return Display::Above(order, editor, player) &&
                (Display::Above(order, editor, self) || !display.Viewable(self)) &&
-               Display::Above(order, editor, sheetWindow) && display.Active() == editor;
+               (Display::Above(order, editor, sheetWindow) ||
+                (openedAway && NewWindowsWithoutKeyboardOnTop())) &&
+               display.Active() == editor;
     }
     static bool RightAbove(const std::vector<uint32_t>& order, uint32_t upper, uint32_t lower) {
         const auto low = std::find(order.begin(), order.end(), lower);
@@ -1088,6 +1100,21 @@ class UserStepTest : public DynamicDownloadOnDisplayTest,
         // A focus that the window manager hands on once the server confirms it may still be
         // on its way.
         EXPECT_TRUE(WaitFor(holds)) << what << " (settled): " << describe();
+    }
+    // An Escape and a Return typed as the user types them, into the window `editor` of the
+    // other program that has the keyboard; returns once this program took what the display
+    // told it meanwhile.
+    void TypeIntoTheOtherProgram(uint32_t editor) {
+        ormidon::test::XTestDisplay keys;
+        ASSERT_TRUE(keys.Open()) << "no XTest on the display";
+        ASSERT_EQ(display.Active(), editor);
+        constexpr uint32_t kEscape = 0xff1b;
+        constexpr uint32_t kReturn = 0xff0d;
+        ASSERT_TRUE(keys.Key(kEscape));
+        ASSERT_TRUE(keys.Key(kReturn));
+        // A reply on that connection: the server took the keys before it.
+        (void)keys.Active();
+        ASSERT_TRUE(display.SyncWithProgram());
     }
     void GoAway(uint32_t editor) {
         display.ActivateAsUser(editor);
@@ -1123,7 +1150,14 @@ TEST_P(UserStepTest, WithAWindowManagerTheOrderAnswersTheUser) {
         // Neither comes over the other program's window; the order is made once the user is
         // back.
         ASSERT_TRUE(WaitFor([&] { return display.Managed(self); }));
-        ASSERT_NO_FATAL_FAILURE(ExpectSettled(away, "away", describe));
+        const auto openedAway = [&] { return Away(player, self, editor, true); };
+        ASSERT_NO_FATAL_FAILURE(ExpectSettled(openedAway, "away", describe));
+        // Keys typed there stay there: an Escape or a Return meant for that program neither
+        // cancels the download nor reaches the download window.
+        ASSERT_NO_FATAL_FAILURE(TypeIntoTheOtherProgram(editor));
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_FALSE(window->Cancelled()) << describe();
+        EXPECT_EQ(display.Active(), editor) << describe();
         // A window manager may give the keyboard to the download window, which keeps the sheet
         // waiting, as the user switches to the sheet: the two come up where the user is.
         display.ActivateAsUser(sheetWindow);
@@ -1236,6 +1270,46 @@ INSTANTIATE_TEST_SUITE_P(Step, UserStepTest,
                                            UserStep::PlayerShownBeforeWhileAway,
                                            UserStep::PlayerMinimised),
                          UserStepName);
+
+// A download window that opened while the user was in another program comes back with the
+// user even when Tamburo went meanwhile, the end included: the modal window never stays
+// minimised with the sheet and the main window waiting for it.
+TEST_F(DynamicDownloadOnDisplayTest,
+       WithAWindowManagerAWindowOpenedAwayComesBackAfterThePlayerWent) {
+    OtherProgram other;
+    uint32_t editor = 0;
+    ASSERT_NO_FATAL_FAILURE(ShowSheetBesideAnotherProgram(other, editor));
+    job.file = folder.path() / "CH01_0001.dvr";
+    ASSERT_NE(StartPlayer(), 0u);
+    display.ActivateAsUser(editor);
+    ASSERT_TRUE(WaitFor(
+        [&] { return display.Active() == editor && QApplication::activeWindow() == nullptr; }));
+    auto window = OpenDownload("CH01_0001.dvr");
+    const auto self = static_cast<uint32_t>(window->winId());
+    const auto describe = [&] {
+        return display.WindowManagerName() + ": " + display.Describe() + "; the sheet " +
+               std::to_string(sheetWindow) + ", the window " + std::to_string(self) +
+               ", the other " + std::to_string(editor);
+    };
+    ASSERT_TRUE(WaitFor([&] {
+        return display.Managed(self) && !display.Viewable(self) && display.Active() == editor;
+    })) << describe();
+
+    // Tamburo goes, and the download ends, while the user is still away.
+    EndPlayer();
+    ASSERT_NO_FATAL_FAILURE(Finish(*window));
+    ASSERT_TRUE(display.SyncWithProgram());
+    WaitForTheWindowManager();
+    EXPECT_EQ(display.Active(), editor) << describe();
+
+    // Back in the sheet: the window is on the screen over it, with the keyboard.
+    display.ActivateAsUser(sheetWindow);
+    EXPECT_TRUE(WaitFor([&] {
+        return display.Viewable(self) && display.Active() == self &&
+               Display::Above(display.Stacking(), self, sheetWindow);
+    })) << describe();
+    ASSERT_NO_FATAL_FAILURE(Exit(*window));
+}
 
 // A Tamburo that no downloading program puts in order, and a Tamburo that the user minimised
 // before the next download. ------------------------------------------------------------------
