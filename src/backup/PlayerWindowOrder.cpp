@@ -364,6 +364,7 @@ void PlayerWindowOrder::ApplyMinimised(const Keyboard& keyboardNow) {
 void PlayerWindowOrder::ApplyLate(const Keyboard& keyboard) {
     const uint64_t other = keyboard.other;
     const uint64_t sheet = SheetWindow();
+    if (m_bKeyboardBackWhenPlayerGoes && !KeyboardBackWhenPlayerGoes(keyboard)) return;
     switch (m_state) {
         case State::Looking:
             return;
@@ -389,6 +390,30 @@ void PlayerWindowOrder::ApplyLate(const Keyboard& keyboard) {
             Finish();
             return;
     }
+}
+
+bool PlayerWindowOrder::KeyboardBackWhenPlayerGoes(const Keyboard& keyboard) {
+    // The window manager may hand the keyboard on before it tells that the window went: a
+    // window that is no longer mapped is going, whatever the list still says.
+    if (m_state == State::Gone || m_state == State::Minimised ||
+        !ormidon::IsShownWindowOf(m_player, m_pid)) {
+        // The player's window went (closed, or minimised) with the user in it: the window
+        // manager hands the keyboard on by itself, maybe to another program's window that the
+        // user left before. Back to the sheet, where the user started the download.
+        m_bKeyboardBackWhenPlayerGoes = false;
+        const uint64_t sheet = SheetWindow();
+        if (sheet != 0 && !IsOwnWindow(keyboard.window)) ormidon::GiveKeyboardTo(sheet);
+        return true;
+    }
+    // Still with the player, on its way there (nobody has it between the download window and
+    // the player's), or in this program: watched on. Until the player's window had it, the
+    // window manager's own hand-over at the close (to the window the user was in before, or
+    // the closed window's still named) is not the user's doing: the request follows it.
+    if (keyboard.window == m_player) m_bPlayerHadKeyboard = true;
+    if (keyboard.other == 0 || keyboard.switching || !m_bPlayerHadKeyboard) return false;
+    // The user went to another program: the window manager's hand-over is the user's again.
+    m_bKeyboardBackWhenPlayerGoes = false;
+    return true;
 }
 
 void PlayerWindowOrder::BringBackWhenUserIsBack(const Keyboard& keyboard) {
@@ -590,13 +615,20 @@ void PlayerWindowOrder::Closed() {
     // belongs to, the player's.
     m_tie.Release();
     if (m_bKeyboardToPlayer) ormidon::GiveKeyboardTo(m_player);
+    // The user is in the player's window, or gets it now: when that window goes, the keyboard
+    // comes back to the sheet beneath it rather than to a window of another program that the
+    // window manager finds in its history.
+    m_bPlayerHadKeyboard = !m_bKeyboardToPlayer;
+    m_bKeyboardBackWhenPlayerGoes =
+        m_bKeyboardToPlayer || (m_state == State::InOrder && ReadKeyboard().window == m_player);
     m_bKeyboardToPlayer = false;
     m_window = nullptr;
     m_keyboardTakenFrom = 0;
-    // A player's window that is still to show, or whose order waits for the user, is looked
-    // after with the sheet.
-    const bool late = m_pWatch != nullptr && m_sheet != nullptr && m_link->PlayerConnected() &&
-                      (m_state == State::Looking || m_state == State::Waiting);
+    // A player's window that is still to show, or whose order waits for the user, or that has
+    // the keyboard, is looked after with the sheet.
+    const bool late =
+        m_pWatch != nullptr && m_sheet != nullptr && m_link->PlayerConnected() &&
+        (m_state == State::Looking || m_state == State::Waiting || m_bKeyboardBackWhenPlayerGoes);
     if (!late) {
         Finish();
         return;

@@ -59,7 +59,10 @@
 //
 // Once the download window closed, the order looks after a player's window that is still to
 // show, or whose order waits for the user, with the sheet: it comes up just above the sheet,
-// without the keyboard, once it shows and the user is in this program or the player.
+// without the keyboard, once it shows and the user is in this program or the player. A
+// player's window that has the keyboard as the download window closes (Exit over it) is
+// watched until it goes: closed or minimised with the user still in it, it gives the keyboard
+// back to the sheet, whichever window the window manager would give it to.
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
@@ -141,6 +144,9 @@ class PlayerWindowOrder : public QObject {
     void ApplyWaiting(const Keyboard& keyboard);
     void ApplyMinimised(const Keyboard& keyboard);
     void ApplyLate(const Keyboard& keyboard);
+    // With the download window closed and the user in the player's window: the keyboard back
+    // to the sheet once that window went. False while it is still to be seen.
+    bool KeyboardBackWhenPlayerGoes(const Keyboard& keyboard);
     // A window opened while the user was in another program comes up once the user is back.
     void BringBackWhenUserIsBack(const Keyboard& keyboard);
     // The download window's keyboard at its show and at the end.
@@ -183,6 +189,11 @@ class PlayerWindowOrder : public QObject {
     bool m_bAttentionCleared = false;
     // The download window asked for the user's attention at its end.
     bool m_bAlerted = false;
+    // The download window closed with the user in the player's window: the keyboard comes
+    // back to the sheet when that window goes.
+    bool m_bKeyboardBackWhenPlayerGoes = false;
+    // The player's window has had the keyboard since the download window closed.
+    bool m_bPlayerHadKeyboard = false;
     bool m_bShown = false;
     bool m_bKeyboardToPlayer = false;
     // A move of either window since the frames were last compared.

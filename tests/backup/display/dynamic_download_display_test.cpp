@@ -1249,6 +1249,13 @@ TEST_P(UserStepTest, WithAWindowManagerTheOrderAnswersTheUser) {
     })) << describe();
     WaitForTheWindowManager();
     EXPECT_EQ(display.Active(), player);
+    // Tamburo closed with the user in it (Esc): the keyboard back in the sheet, wherever the
+    // user was before.
+    ormidon::test::XTestDisplay keys;
+    ASSERT_TRUE(keys.Open()) << "no XTest on the display";
+    ASSERT_TRUE(keys.Key(0xff1b));
+    ASSERT_NO_FATAL_FAILURE(
+        ExpectSettled([&] { return display.Active() == sheetWindow; }, "Tamburo closed", describe));
 }
 
 std::string UserStepName(const ::testing::TestParamInfo<UserStep>& point) {
@@ -1272,43 +1279,61 @@ INSTANTIATE_TEST_SUITE_P(Step, UserStepTest,
                          UserStepName);
 
 // A download window that opened while the user was in another program comes back with the
-// user even when Tamburo went meanwhile, the end included: the modal window never stays
-// minimised with the sheet and the main window waiting for it.
-TEST_F(DynamicDownloadOnDisplayTest,
-       WithAWindowManagerAWindowOpenedAwayComesBackAfterThePlayerWent) {
+// user even when its Tamburo went meanwhile, the end included: the modal window never stays
+// minimised with the sheet and the main window waiting for it, and keys typed into that
+// program meanwhile stay there.
+TEST_F(DynamicDownloadOnDisplayTest, WithAWindowManagerAWindowOpenedAwayComesBackWithTheUser) {
     OtherProgram other;
     uint32_t editor = 0;
     ASSERT_NO_FATAL_FAILURE(ShowSheetBesideAnotherProgram(other, editor));
-    job.file = folder.path() / "CH01_0001.dvr";
-    ASSERT_NE(StartPlayer(), 0u);
-    display.ActivateAsUser(editor);
-    ASSERT_TRUE(WaitFor(
-        [&] { return display.Active() == editor && QApplication::activeWindow() == nullptr; }));
-    auto window = OpenDownload("CH01_0001.dvr");
-    const auto self = static_cast<uint32_t>(window->winId());
-    const auto describe = [&] {
-        return display.WindowManagerName() + ": " + display.Describe() + "; the sheet " +
-               std::to_string(sheetWindow) + ", the window " + std::to_string(self) +
-               ", the other " + std::to_string(editor);
-    };
-    ASSERT_TRUE(WaitFor([&] {
-        return display.Managed(self) && !display.Viewable(self) && display.Active() == editor;
-    })) << describe();
+    const struct {
+        const char* name;
+        bool player;
+    } cases[] = {{"Tamburo went meanwhile", true}};
+    int index = 0;
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        const std::string name = "away-" + std::to_string(++index) + ".dvr";
+        job.file = folder.path() / name;
+        if (test.player) {
+            ASSERT_NE(StartPlayer(), 0u);
+        }
+        display.ActivateAsUser(editor);
+        ASSERT_TRUE(WaitFor(
+            [&] { return display.Active() == editor && QApplication::activeWindow() == nullptr; }));
+        auto window = OpenDownload(name.c_str());
+        const auto self = static_cast<uint32_t>(window->winId());
+        const auto describe = [&] {
+            return display.WindowManagerName() + ": " + display.Describe() + "; the sheet " +
+                   std::to_string(sheetWindow) + ", the window " + std::to_string(self) +
+                   ", the other " + std::to_string(editor);
+        };
+        ASSERT_TRUE(WaitFor([&] {
+            return display.Managed(self) && !display.Viewable(self) && display.Active() == editor;
+        })) << describe();
+        ormidon::test::XTestDisplay keys;
+        ASSERT_TRUE(keys.Open()) << "no XTest on the display";
+        ASSERT_TRUE(keys.Key(0xff1b));
+        (void)keys.Active();
+        ASSERT_TRUE(display.SyncWithProgram());
+        EXPECT_FALSE(window->Cancelled()) << describe();
 
-    // Tamburo goes, and the download ends, while the user is still away.
-    EndPlayer();
-    ASSERT_NO_FATAL_FAILURE(Finish(*window));
-    ASSERT_TRUE(display.SyncWithProgram());
-    WaitForTheWindowManager();
-    EXPECT_EQ(display.Active(), editor) << describe();
+        // Tamburo goes, and the download ends, while the user is still away.
+        if (test.player) EndPlayer();
+        ASSERT_NO_FATAL_FAILURE(Finish(*window));
+        ASSERT_TRUE(display.SyncWithProgram());
+        WaitForTheWindowManager();
+        EXPECT_EQ(display.Active(), editor) << describe();
 
-    // Back in the sheet: the window is on the screen over it, with the keyboard.
-    display.ActivateAsUser(sheetWindow);
-    EXPECT_TRUE(WaitFor([&] {
-        return display.Viewable(self) && display.Active() == self &&
-               Display::Above(display.Stacking(), self, sheetWindow);
-    })) << describe();
-    ASSERT_NO_FATAL_FAILURE(Exit(*window));
+        // Back in the sheet: the window is on the screen over it, with the keyboard.
+        display.ActivateAsUser(sheetWindow);
+        EXPECT_TRUE(WaitFor([&] {
+            return display.Viewable(self) && display.Active() == self &&
+                   Display::Above(display.Stacking(), self, sheetWindow);
+        })) << describe();
+        ASSERT_NO_FATAL_FAILURE(Exit(*window));
+        window.reset();
+    }
 }
 
 // A Tamburo that no downloading program puts in order, and a Tamburo that the user minimised
