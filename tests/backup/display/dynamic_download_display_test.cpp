@@ -1286,54 +1286,42 @@ TEST_F(DynamicDownloadOnDisplayTest, WithAWindowManagerAWindowOpenedAwayComesBac
     OtherProgram other;
     uint32_t editor = 0;
     ASSERT_NO_FATAL_FAILURE(ShowSheetBesideAnotherProgram(other, editor));
-    const struct {
-        const char* name;
-        bool player;
-    } cases[] = {{"Tamburo went meanwhile", true}};
-    int index = 0;
-    for (const auto& test : cases) {
-        SCOPED_TRACE(test.name);
-        const std::string name = "away-" + std::to_string(++index) + ".dvr";
-        job.file = folder.path() / name;
-        if (test.player) {
-            ASSERT_NE(StartPlayer(), 0u);
-        }
-        display.ActivateAsUser(editor);
-        ASSERT_TRUE(WaitFor(
-            [&] { return display.Active() == editor && QApplication::activeWindow() == nullptr; }));
-        auto window = OpenDownload(name.c_str());
-        const auto self = static_cast<uint32_t>(window->winId());
-        const auto describe = [&] {
-            return display.WindowManagerName() + ": " + display.Describe() + "; the sheet " +
-                   std::to_string(sheetWindow) + ", the window " + std::to_string(self) +
-                   ", the other " + std::to_string(editor);
-        };
-        ASSERT_TRUE(WaitFor([&] {
-            return display.Managed(self) && !display.Viewable(self) && display.Active() == editor;
-        })) << describe();
-        ormidon::test::XTestDisplay keys;
-        ASSERT_TRUE(keys.Open()) << "no XTest on the display";
-        ASSERT_TRUE(keys.Key(0xff1b));
-        (void)keys.Active();
-        ASSERT_TRUE(display.SyncWithProgram());
-        EXPECT_FALSE(window->Cancelled()) << describe();
+    job.file = folder.path() / "away.dvr";
+    ASSERT_NE(StartPlayer(), 0u);
+    display.ActivateAsUser(editor);
+    ASSERT_TRUE(WaitFor(
+        [&] { return display.Active() == editor && QApplication::activeWindow() == nullptr; }));
+    auto window = OpenDownload("away.dvr");
+    const auto self = static_cast<uint32_t>(window->winId());
+    const auto describe = [&] {
+        return display.WindowManagerName() + ": " + display.Describe() + "; the sheet " +
+               std::to_string(sheetWindow) + ", the window " + std::to_string(self) +
+               ", the other " + std::to_string(editor);
+    };
+    ASSERT_TRUE(WaitFor([&] {
+        return display.Managed(self) && !display.Viewable(self) && display.Active() == editor;
+    })) << describe();
+    ormidon::test::XTestDisplay keys;
+    ASSERT_TRUE(keys.Open()) << "no XTest on the display";
+    ASSERT_TRUE(keys.Key(0xff1b));
+    (void)keys.Active();
+    ASSERT_TRUE(display.SyncWithProgram());
+    EXPECT_FALSE(window->Cancelled()) << describe();
 
-        // Tamburo goes, and the download ends, while the user is still away.
-        if (test.player) EndPlayer();
-        ASSERT_NO_FATAL_FAILURE(Finish(*window));
-        ASSERT_TRUE(display.SyncWithProgram());
-        WaitForTheWindowManager();
-        EXPECT_EQ(display.Active(), editor) << describe();
+    // Tamburo goes, and the download ends, while the user is still away.
+    EndPlayer();
+    ASSERT_NO_FATAL_FAILURE(Finish(*window));
+    ASSERT_TRUE(display.SyncWithProgram());
+    WaitForTheWindowManager();
+    EXPECT_EQ(display.Active(), editor) << describe();
 
-        // Back in the sheet: the window is on the screen over it, with the keyboard.
-        display.ActivateAsUser(sheetWindow);
-        EXPECT_TRUE(WaitFor([&] {
-            return display.Viewable(self) && display.Active() == self &&
-                   Display::Above(display.Stacking(), self, sheetWindow);
-        })) << describe();
-        ASSERT_NO_FATAL_FAILURE(Exit(*window));
-        window.reset();
-    }
+    // Back in the sheet: the window is on the screen over it, with the keyboard.
+    display.ActivateAsUser(sheetWindow);
+    EXPECT_TRUE(WaitFor([&] {
+        return display.Viewable(self) && display.Active() == self &&
+               Display::Above(display.Stacking(), self, sheetWindow);
+    })) << describe();
+    ASSERT_NO_FATAL_FAILURE(Exit(*window));
 }
 
 // A Tamburo that no downloading program puts in order, and a Tamburo that the user minimised
