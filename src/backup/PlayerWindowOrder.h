@@ -51,11 +51,12 @@
 // takes the keyboard when it opens and, when the keyboard is with this program or its player,
 // at the end; from another program it asks for the user's attention instead.
 //
-// A download window (of a Dynamic Download or a plain one) that opens while another program
-// has the keyboard opens minimised and asks for no keyboard as it is mapped; the window
-// manager's list of windows shows it. It is watched until the user is back, whatever happens
-// to the player meanwhile, and then comes up: with the keyboard through the sheet or the main
-// window, over the player's window, which keeps the keyboard, through that.
+// A download window that opens while another program has the keyboard opens minimised and
+// asks for no keyboard as it is mapped; the window manager's list of windows shows it. It is
+// watched until the user is back, whatever happens to the player meanwhile, and then comes up:
+// with the keyboard through the sheet or the main window, over the player's window, which
+// keeps the keyboard, through that. (A plain download's window may still come up as it is
+// mapped: Qt asks for the keyboard for a modal window then.)
 //
 // Once the download window closed, the order looks after a player's window that is still to
 // show, or whose order waits for the user, with the sheet: it comes up just above the sheet,
