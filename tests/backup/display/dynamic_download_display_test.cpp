@@ -270,6 +270,15 @@ class DynamicDownloadOnDisplayTest : public ormidon::testing::WindowTest {
         display.ActivateAsUser(sheetWindow);
         ASSERT_TRUE(WaitFor([&] { return display.Active() == sheetWindow; }));
     }
+    // The sheet, with the keyboard, on a display that `manager`, the tests' own window
+    // manager, runs in place of none.
+    void ShowSheetUnder(const TestWindowManager& manager) {
+        ASSERT_TRUE(manager.Running()) << "the display is another window manager's";
+        ASSERT_TRUE(WaitFor([] { return ormidon::WindowManagerRuns(); }));
+        ASSERT_NO_FATAL_FAILURE(ShowSheet());
+        display.ActivateAsUser(sheetWindow);
+        ASSERT_TRUE(WaitFor([&] { return display.Active() == sheetWindow; }));
+    }
     // No window of the program, nor the player's, is kept above other windows.
     void ExpectNothingAbove(std::initializer_list<uint32_t> windows) {
         for (uint32_t window : windows)
@@ -1592,11 +1601,7 @@ class OwnWindowManagerTest : public DynamicDownloadOnDisplayTest,
 TEST_P(OwnWindowManagerTest, WithoutAWindowManagerOfTheDisplaysThePlacementEndsAtTheAnswer) {
     ASSERT_FALSE(ormidon::WindowManagerRuns()) << "the display has a window manager";
     TestWindowManager manager;
-    ASSERT_TRUE(manager.Running()) << "the display is another window manager's";
-    ASSERT_TRUE(WaitFor([] { return ormidon::WindowManagerRuns(); }));
-    ASSERT_NO_FATAL_FAILURE(ShowSheet());
-    display.ActivateAsUser(sheetWindow);
-    ASSERT_TRUE(WaitFor([&] { return display.Active() == sheetWindow; }));
+    ASSERT_NO_FATAL_FAILURE(ShowSheetUnder(manager));
     const uint32_t player = StartPlayer();
     ASSERT_NE(player, 0u);
     const auto window = OpenDownload("CH01_0001.dvr");
@@ -1654,11 +1659,7 @@ TEST_F(DynamicDownloadOnDisplayTest,
        WithoutAWindowManagerOfTheDisplaysAClickOnTheSheetGivesTheWindowTheKeyboard) {
     ASSERT_FALSE(ormidon::WindowManagerRuns()) << "the display has a window manager";
     TestWindowManager manager;
-    ASSERT_TRUE(manager.Running()) << "the display is another window manager's";
-    ASSERT_TRUE(WaitFor([] { return ormidon::WindowManagerRuns(); }));
-    ASSERT_NO_FATAL_FAILURE(ShowSheet());
-    display.ActivateAsUser(sheetWindow);
-    ASSERT_TRUE(WaitFor([&] { return display.Active() == sheetWindow; }));
+    ASSERT_NO_FATAL_FAILURE(ShowSheetUnder(manager));
     const uint32_t player = StartPlayer();
     ASSERT_NE(player, 0u);
     const auto window = OpenDownload("CH01_0001.dvr");
