@@ -106,9 +106,14 @@ void PlayerWindowOrder::Update(Cause cause) {
     // report of a download that no player follows needs none.
     const Keyboard keyboard = (m_bPlayer && m_bWindowManager && m_state != State::Gone) ||
                                       cause == Cause::End || cause == Cause::Opening ||
-                                      m_bOpenedAway
+                                      m_bOpenedAway || m_handBackAsksLeft > 0
                                   ? ReadKeyboard()
                                   : Keyboard{};
+    if (m_handBackAsksLeft > 0 && m_state == State::Gone) {
+        HandKeyboardBackToSheet(keyboard);
+        if (m_handBackAsksLeft == 0) Finish();
+        return;
+    }
     if (cause == Cause::Opening && m_window != nullptr && !open && keyboard.Away() &&
         ormidon::WindowManagerRuns()) {
         // The user went to another program while the download was started (the player
@@ -401,8 +406,9 @@ bool PlayerWindowOrder::KeyboardBackWhenPlayerGoes(const Keyboard& keyboard) {
         // manager hands the keyboard on by itself, maybe to another program's window that the
         // user left before. Back to the sheet, where the user started the download.
         m_bKeyboardBackWhenPlayerGoes = false;
-        const uint64_t sheet = SheetWindow();
-        if (sheet != 0 && !IsOwnWindow(keyboard.window)) ormidon::GiveKeyboardTo(sheet);
+        m_handBackAsksLeft = kHandBackAsks;
+        m_handBackAskedWith = 0;
+        HandKeyboardBackToSheet(keyboard);
         return true;
     }
     // Still with the player, on its way there (nobody has it between the download window and
@@ -414,6 +420,23 @@ bool PlayerWindowOrder::KeyboardBackWhenPlayerGoes(const Keyboard& keyboard) {
     // The user went to another program: the window manager's hand-over is the user's again.
     m_bKeyboardBackWhenPlayerGoes = false;
     return true;
+}
+
+void PlayerWindowOrder::HandKeyboardBackToSheet(const Keyboard& keyboard) {
+    const uint64_t sheet = SheetWindow();
+    // Done once the keyboard is in this program: from then on where it goes is the user's.
+    if (sheet == 0 || (keyboard.window != 0 && IsOwnWindow(keyboard.window))) {
+        m_handBackAsksLeft = 0;
+        return;
+    }
+    if (m_handBackAsksLeft <= 0) return;
+    // The first request goes at once; another only once the window manager settled on a
+    // holder other than the one the last request was made with.
+    const bool first = m_handBackAsksLeft == kHandBackAsks;
+    if (!first && (keyboard.switching || keyboard.window == m_handBackAskedWith)) return;
+    --m_handBackAsksLeft;
+    m_handBackAskedWith = keyboard.window;
+    ormidon::GiveKeyboardTo(sheet);
 }
 
 void PlayerWindowOrder::BringBackWhenUserIsBack(const Keyboard& keyboard) {
@@ -640,6 +663,8 @@ void PlayerWindowOrder::Closed() {
 
 void PlayerWindowOrder::Finish() {
     m_state = State::Gone;
+    // The keyboard is still to come back to the sheet: watched until it is there.
+    if (m_handBackAsksLeft > 0) return;
     // A window that opened away is watched until it is on the screen again: nothing else may
     // tell of the user's return once the player went.
     if (m_bOpenedAway && m_window != nullptr) return;

@@ -148,6 +148,8 @@ class PlayerWindowOrder : public QObject {
     // With the download window closed and the user in the player's window: the keyboard back
     // to the sheet once that window went. False while it is still to be seen.
     bool KeyboardBackWhenPlayerGoes(const Keyboard& keyboard);
+    // Asks for the sheet's keyboard until this program has it, a bounded number of times.
+    void HandKeyboardBackToSheet(const Keyboard& keyboard);
     // A window opened while the user was in another program comes up once the user is back.
     void BringBackWhenUserIsBack(const Keyboard& keyboard);
     // The download window's keyboard at its show and at the end.
@@ -195,6 +197,14 @@ class PlayerWindowOrder : public QObject {
     bool m_bKeyboardBackWhenPlayerGoes = false;
     // The player's window has had the keyboard since the download window closed.
     bool m_bPlayerHadKeyboard = false;
+    // Requests left for the sheet's keyboard once the player's window went with the user in
+    // it. The window manager hands the keyboard on by itself as that window goes, maybe after
+    // the request and at a later time than it (and then refuses it as older): the sheet is
+    // asked again when another window got it since the last request, until this program has
+    // it. The watch is kept meanwhile.
+    static constexpr int kHandBackAsks = 3;
+    int m_handBackAsksLeft = 0;
+    uint64_t m_handBackAskedWith = 0;  // the holder seen at the last request
     bool m_bShown = false;
     bool m_bKeyboardToPlayer = false;
     // A move of either window since the frames were last compared.

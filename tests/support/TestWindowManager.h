@@ -22,6 +22,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace ormidon::test {
@@ -79,6 +80,11 @@ class TestWindowManager {
     // window manager whose focus follows the pointer does. The window's program is told of the
     // focus only as one that came with the pointer.
     void GiveKeyboardThroughThePointer() { m_throughPointer = true; }
+    // From now on, when the window with the keyboard goes, the keyboard goes on to `window`,
+    // but only after the next request for the keyboard that comes in: as a window manager
+    // whose own hand-over is made at a later time than a program's request, which it then
+    // takes as older and refuses, or undoes.
+    void HandKeyboardOnLateTo(uint32_t window) { m_handOnLateTo = window; }
     // The moves that `window`'s program asked for since it was mapped.
     int MovesAskedOf(uint32_t window) const {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -249,7 +255,10 @@ class TestWindowManager {
     void Forget(xcb_window_t window) {
         if (!IsClient(window)) return;
         m_clients.erase(std::remove(m_clients.begin(), m_clients.end(), window), m_clients.end());
-        if (m_activeWindow == window) SetActive(XCB_NONE);
+        if (m_activeWindow == window) {
+            SetActive(XCB_NONE);
+            m_handOnPending = m_handOnLateTo.load();
+        }
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_moves.erase(window);
@@ -349,6 +358,7 @@ class TestWindowManager {
                 const uint32_t* data = message->data.data32;
                 if (message->type == m_active) {
                     Activate(message->window);
+                    if (m_handOnPending != XCB_NONE) Activate(std::exchange(m_handOnPending, 0));
                 } else if (message->type == m_restack && IsClient(message->window)) {
                     Restack(message->window, data[1], data[2]);
                 } else if (message->type == m_requestExtents) {
@@ -437,6 +447,7 @@ class TestWindowManager {
     // The window manager's thread's own.
     std::vector<uint32_t> m_clients;
     xcb_window_t m_activeWindow = XCB_NONE;
+    xcb_window_t m_handOnPending = XCB_NONE;
 
     mutable std::mutex m_mutex;
     std::condition_variable m_done;
@@ -448,6 +459,7 @@ class TestWindowManager {
 
     bool m_running = false;
     std::atomic<bool> m_throughPointer{false};
+    std::atomic<uint32_t> m_handOnLateTo{XCB_NONE};
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
 };

@@ -1685,6 +1685,45 @@ TEST_F(DynamicDownloadOnDisplayTest,
     ASSERT_NO_FATAL_FAILURE(Finish(*window));
 }
 
+// Tamburo closed with the user in it after Exit: the keyboard comes back to the sheet also
+// when the window manager's own hand-over to another program's window comes after the
+// program's request.
+TEST_F(DynamicDownloadOnDisplayTest,
+       WithoutAWindowManagerOfTheDisplaysTheSheetGetsTheKeyboardAfterALateHandOver) {
+    ASSERT_FALSE(ormidon::WindowManagerRuns()) << "the display has a window manager";
+    TestWindowManager manager;
+    ASSERT_NO_FATAL_FAILURE(ShowSheetUnder(manager));
+    OtherProgram other;
+    ASSERT_TRUE(other.Connected());
+    const uint32_t editor = other.NewWindow("Editor", true);
+    ASSERT_TRUE(WaitFor([&] { return display.Managed(editor); }));
+    display.ActivateAsUser(sheetWindow);
+    ASSERT_TRUE(WaitFor([&] { return display.Active() == sheetWindow; }));
+    const uint32_t player = StartPlayer();
+    ASSERT_NE(player, 0u);
+    const auto window = OpenDownload("CH01_0001.dvr");
+    const auto self = static_cast<uint32_t>(window->winId());
+    ASSERT_TRUE(WaitFor([&] {
+        return display.Active() == self &&
+               window->Order()->State() == PlayerWindowOrder::PlayerState::InOrder;
+    })) << display.Describe();
+    ASSERT_NO_FATAL_FAILURE(Finish(*window));
+    ASSERT_NO_FATAL_FAILURE(Exit(*window));
+    ASSERT_TRUE(WaitFor([&] { return display.Active() == player; })) << display.Describe();
+    manager.HandKeyboardOnLateTo(editor);
+    ormidon::test::XTestDisplay keys;
+    ASSERT_TRUE(keys.Open()) << "no XTest on the display";
+    ASSERT_TRUE(keys.Key(0xff1b));
+    ASSERT_TRUE(WaitFor([&] { return !display.Managed(player); })) << "Tamburo did not close";
+    EXPECT_TRUE(WaitFor([&] { return display.Active() == sheetWindow; }))
+        << display.Describe() << "; the sheet " << sheetWindow << ", the other " << editor;
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_TRUE(display.SyncWithProgram());
+        ASSERT_TRUE(manager.Sync());
+    }
+    EXPECT_EQ(display.Active(), sheetWindow) << display.Describe();
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Answer, OwnWindowManagerTest,
     ::testing::Values(MoveAnswerCase{"Refused", TestWindowManager::MoveAnswer::Refuse},
