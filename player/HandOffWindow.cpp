@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QMetaObject>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -77,6 +78,47 @@ void HandOffWindow::LeaveOrderToWindowManager() {
     delete m_pActivate;
     m_pActivate = nullptr;
     m_placed = true;
+}
+
+void HandOffWindow::Open() {
+    if (m_pActivate == nullptr && !isVisible() && KeyboardElsewhere()) {
+        setWindowState(windowState() | Qt::WindowMinimized);
+        ormidon::MapMinimisedWithoutKeyboard(this);
+        // A change of its size would show it (Qt maps a minimised window that it moves or
+        // sizes): the texts do not grow it until it is up.
+        layout()->setSizeConstraint(QLayout::SetNoConstraint);
+        WatchForTheUser();
+    }
+    show();
+}
+
+void HandOffWindow::WatchForTheUser() {
+    if (m_pUserWatch != nullptr) return;
+    m_pUserWatch = new ormidon::WindowListWatch(this);
+    connect(m_pUserWatch, &ormidon::WindowListWatch::Changed, this, [this](int what) {
+        if ((what & ormidon::WindowListWatch::kActiveWindow) != 0) ComeBackIfUserIsBack();
+    });
+}
+
+void HandOffWindow::ComeBackIfUserIsBack() {
+    // The user brought it up (from a task bar or a window list).
+    if (!isMinimized()) {
+        StopWatchingForTheUser();
+        return;
+    }
+    const std::optional<ormidon::KeyboardHolder> holder = m_readKeyboard();
+    // With nobody, or between two holders, the user may be on the way anywhere.
+    if (!holder || holder->window == 0 || !holder->settled || KeyboardElsewhere()) return;
+    StopWatchingForTheUser();
+    ShowAgain();
+}
+
+void HandOffWindow::StopWatchingForTheUser() {
+    if (m_pUserWatch == nullptr) return;
+    // It may be telling of a change right now.
+    disconnect(m_pUserWatch, nullptr, this, nullptr);
+    m_pUserWatch->deleteLater();
+    m_pUserWatch = nullptr;
 }
 
 void HandOffWindow::CloseLink() {
@@ -208,6 +250,12 @@ void HandOffWindow::TakeKeyboardOrAskAttention() {
 
 void HandOffWindow::ShowAgain() {
     if (!isMinimized()) return;
+    // Not over a program the user is in: it comes up once the user is back.
+    if (KeyboardElsewhere()) {
+        WatchForTheUser();
+        return;
+    }
+    StopWatchingForTheUser();
     QWindow* window = windowHandle();
     // A window manager may give the keyboard to a window that it shows again at the window's
     // own request: the window takes none until it is on the screen again.
@@ -227,12 +275,19 @@ bool HandOffWindow::eventFilter(QObject* watched, QEvent* event) {
         window->setFlag(Qt::WindowDoesNotAcceptFocus, false);
         window->removeEventFilter(this);
         m_keyboardRefused = false;
+        // On its own, it takes the keyboard from the program it came back to.
+        if (m_onItsOwn && !m_hadKeyboard)
+            QMetaObject::invokeMethod(
+                this, [this] { TakeKeyboardOrAskAttention(); }, Qt::QueuedConnection);
     }
     return QWidget::eventFilter(watched, event);
 }
 
 void HandOffWindow::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && !isMinimized() &&
+        layout()->sizeConstraint() == QLayout::SetNoConstraint)
+        layout()->setSizeConstraint(QLayout::SetDefaultConstraint);
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) m_hadKeyboard = true;
 }
 
@@ -246,8 +301,12 @@ void HandOffWindow::keyPressEvent(QKeyEvent* event) {
 
 void HandOffWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (!m_placed) CentreOnScreen(this);
-    m_placed = true;
+    // A move shows a minimised window again (Qt maps it): one that opened minimised is
+    // centred once it is up.
+    if (!m_placed && !isMinimized()) {
+        CentreOnScreen(this);
+        m_placed = true;
+    }
     // On its own: asked once the window is on the screen, after the display's own doing.
     if (m_onItsOwn && !m_hadKeyboard)
         QMetaObject::invokeMethod(

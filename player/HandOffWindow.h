@@ -14,10 +14,13 @@
 // the order of the windows is left to the window manager and the downloading program. A
 // window left so whose link cannot be made, or closes before any download began (the program
 // gave up on a late HELLO), takes the keyboard as a Tamburo started on its own does, from the
-// downloading program's windows or from nobody: while another program has it, the window shows
-// behind and asks for the user's attention. A
-// minimised window that the program gives a new download is shown again, without the
-// keyboard: the program puts it in its order.
+// downloading program's windows or from nobody: while another program has it, a shown window
+// stays behind and asks for the user's attention. A window left to the window manager that
+// opens while another program has the keyboard opens minimised (a window manager may put a
+// window that it maps without the keyboard over that program) and comes up once the user is
+// back in the downloading program; one on its own then takes the keyboard. A minimised window
+// that the program gives a new download is shown again, without the keyboard: the program puts
+// it in its order; while another program has the keyboard, once the user is back.
 #include <QString>
 #include <QWidget>
 #include <cstdint>
@@ -27,6 +30,7 @@
 #include <string>
 
 #include "platform/PlayerLinkFrame.h"
+#include "platform/window/WindowListWatch.h"
 #include "platform/window/WindowManager.h"
 
 class ActivateWhenShown;
@@ -48,6 +52,11 @@ class HandOffWindow : public QWidget {
     // places it and does not take the keyboard by itself; the downloading program puts it in
     // its order of windows whenever it shows, and a click gives it the keyboard.
     void LeaveOrderToWindowManager();
+    // Shows the window. Left to the window manager and the downloading program while another
+    // program has the keyboard, it opens minimised, asking for nothing (a window manager may
+    // put a window that it maps without the keyboard over that program), and comes up once
+    // the user is back in the downloading program.
+    void Open();
     // The downloading program's process (from the hand-off), whose windows the keyboard may be
     // taken from; 0: unknown.
     void SetDownloadingProgram(int64_t pid) { m_program = pid; }
@@ -89,8 +98,14 @@ class HandOffWindow : public QWidget {
     // followed a download or has had the keyboard (a click since is the user's), nor
     // one the user minimised.
     void OnItsOwn();
-    // A minimised window is shown again, with the keyboard left where it is.
+    // A minimised window is shown again, with the keyboard left where it is; while another
+    // program has the keyboard, once the user is back in the downloading program or this one.
     void ShowAgain();
+    // Minimised while the user is in another program: shown again once the user is back;
+    // watched until then, or until the user brings it up.
+    void WatchForTheUser();
+    void ComeBackIfUserIsBack();
+    void StopWatchingForTheUser();
     // True while a window of another program than this one and the downloading one has the
     // keyboard.
     bool KeyboardElsewhere() const;
@@ -129,4 +144,6 @@ class HandOffWindow : public QWidget {
     // On its own, to take the keyboard or ask for attention once it is shown.
     bool m_onItsOwn = false;
     bool m_attentionAsked = false;
+    // Opened away: tells when the keyboard changes hands, until the window is up.
+    ormidon::WindowListWatch* m_pUserWatch = nullptr;
 };

@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
 #ifdef ORMIDON_PLAYER_HOLD_SUFFIX
         if (HoldAsked(arguments.file.value_or(""), ORMIDON_PLAYER_HOLD_SUFFIX)) std::raise(SIGSTOP);
 #endif
-        handOff.show();
+        handOff.Open();
         return application.exec();
     }
     if (!arguments.openFolder.empty()) window.SetOpenFolder(arguments.openFolder);

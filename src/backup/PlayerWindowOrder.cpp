@@ -121,9 +121,23 @@ void PlayerWindowOrder::Update(Cause cause) {
         // window manager brings up the sheet with it: it opens minimised instead, asking for
         // nothing (no time of the user's), and comes up with the keyboard once the user is
         // back. The window manager's list of windows shows it meanwhile.
+        // A move shows a minimised window again (Qt maps it), and a dialog that has no place
+        // of its own is centred over its owner as it shows: it is given that place first.
+        if (!m_window->testAttribute(Qt::WA_Moved) && m_window->parentWidget() != nullptr) {
+            QRect frame = m_window->frameGeometry();
+            frame.moveCenter(m_window->parentWidget()->window()->frameGeometry().center());
+            m_window->move(frame.topLeft());
+        }
         m_window->setWindowState(m_window->windowState() | Qt::WindowMinimized);
         m_window->setAttribute(Qt::WA_ShowWithoutActivating);
         ormidon::MapMinimisedWithoutKeyboard(m_window);
+        // Modal for no window of the program's meanwhile: a window manager that raises a
+        // window it maps without the keyboard (openbox does) raises the one window a modal
+        // window is for with it, and the sheet would come up over the other program.
+        if (QWindow* handle = m_window->windowHandle()) {
+            m_awayParent = handle->transientParent();
+            handle->setTransientParent(nullptr);
+        }
         m_bOpenedAway = true;
         m_awayIn = keyboard.other;
         // Watched until it is on the screen again, whatever happens to the player meanwhile.
@@ -444,6 +458,11 @@ void PlayerWindowOrder::BringBackWhenUserIsBack(const Keyboard& keyboard) {
     // its way elsewhere.
     if (keyboard.window == 0 || keyboard.Away()) return;
     m_bOpenedAway = false;
+    // Modal for the sheet again, before it comes up over it.
+    if (QWindow* handle = m_window->windowHandle(); handle != nullptr && m_awayParent != nullptr) {
+        handle->setTransientParent(m_awayParent);
+        if (!m_tie.Tied()) ormidon::WriteTransientParent(m_window);
+    }
     m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
     // Back through the player's window: it keeps the keyboard, as at every return through it;
     // the window comes up over it (it asked for no keyboard as it was mapped).
@@ -538,6 +557,9 @@ void PlayerWindowOrder::KeepBesidePlayer() {
     // window manager has them, overlap. They are read only after a move of either.
     if (!m_bFound || !m_bMoved || m_window == nullptr) return;
     if (m_placement == Placement::MovedByUser || m_placement == Placement::Placing) return;
+    // A move shows a minimised window again (Qt maps it): one that opened while the user was
+    // in another program is placed once the user is back.
+    if (m_window->isMinimized()) return;
     m_bMoved = false;
     if (!m_bShown) {
         PlaceBesidePlayer();

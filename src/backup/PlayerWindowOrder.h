@@ -51,19 +51,22 @@
 // takes the keyboard when it opens and, when the keyboard is with this program or its player,
 // at the end; from another program it asks for the user's attention instead.
 //
-// A download window that opens while another program has the keyboard opens minimised and
-// asks for no keyboard as it is mapped; the window manager's list of windows shows it. It is
-// watched until the user is back, whatever happens to the player meanwhile, and then comes up:
-// with the keyboard through the sheet or the main window, over the player's window, which
-// keeps the keyboard, through that. (A plain download's window may still come up as it is
-// mapped: Qt asks for the keyboard for a modal window then.)
+// A download window (with a player or without) that opens while another program has the
+// keyboard opens minimised and asks for no keyboard as it is mapped; the window manager's list
+// of windows shows it. Until the user is back it is modal for no window of its own (a window
+// manager may raise the window a modal window is for with it) and is neither moved nor sized
+// (Qt maps a minimised window that it moves). It is watched until the user is back, whatever
+// happens to the player meanwhile, and then comes up: with the keyboard through the sheet or
+// the main window, over the player's window, which keeps the keyboard, through that. A player
+// started meanwhile opens minimised too and comes up as the user is back.
 //
 // Once the download window closed, the order looks after a player's window that is still to
 // show, or whose order waits for the user, with the sheet: it comes up just above the sheet,
 // without the keyboard, once it shows and the user is in this program or the player. A
 // player's window that has the keyboard as the download window closes (Exit over it) is
 // watched until it goes: closed or minimised with the user still in it, it gives the keyboard
-// back to the sheet, whichever window the window manager would give it to.
+// back to the sheet, whichever window the window manager would give it to, and asks again (a
+// few times at most) when the window manager's own hand-over came after the request.
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
@@ -75,6 +78,7 @@
 #include "platform/window/WindowManager.h"
 
 class QWidget;
+class QWindow;
 namespace ormidon {
 class PlayerLink;
 class WindowListWatch;
@@ -221,5 +225,6 @@ class PlayerWindowOrder : public QObject {
     bool m_bShownAgain = false;
     // Opened minimised while another program had the keyboard, not brought back yet.
     bool m_bOpenedAway = false;
-    uint64_t m_awayIn = 0;  // the other program's window that had the keyboard then
+    uint64_t m_awayIn = 0;           // the other program's window that had the keyboard then
+    QPointer<QWindow> m_awayParent;  // Qt's tie of the window, given back once the user is back
 };

@@ -374,12 +374,16 @@ bool WindowTie::Tie(QWidget* window, uint64_t owner) {
     DropModalState(connection, self);
     xcb_flush(connection);
     m_window = self;
+    m_widget = window;
     return true;
 }
 
 void WindowTie::Release() {
     xcb_connection_t* connection = Connection();
     if (connection != nullptr && m_window != 0) {
+        const QWindow* handle = m_widget != nullptr ? m_widget->windowHandle() : nullptr;
+        if (handle != nullptr && handle->transientParent() != nullptr)
+            m_previous = static_cast<uint32_t>(handle->transientParent()->winId());
         if (m_previous != 0)
             xcb_change_property(connection, XCB_PROP_MODE_REPLACE, m_window,
                                 XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1, &m_previous);
@@ -389,6 +393,7 @@ void WindowTie::Release() {
     }
     m_window = 0;
     m_previous = 0;
+    m_widget = nullptr;
 }
 
 bool RaiseWithoutActivating(uint64_t id, uint64_t sibling) {
@@ -565,6 +570,20 @@ bool MapMinimisedWithoutKeyboard(QWidget* window) {
     const uint32_t noTime = 0;
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id,
                         Atom(connection, "_NET_WM_USER_TIME"), XCB_ATOM_CARDINAL, 32, 1, &noTime);
+    xcb_flush(connection);
+    return true;
+}
+
+bool WriteTransientParent(QWidget* window) {
+    xcb_connection_t* connection = Connection();
+    if (connection == nullptr || window == nullptr || !window->isWindow() || !window->isVisible())
+        return false;
+    const QWindow* handle = window->windowHandle();
+    if (handle == nullptr || handle->transientParent() == nullptr) return false;
+    const auto parent = static_cast<uint32_t>(handle->transientParent()->winId());
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE,
+                        static_cast<xcb_window_t>(window->winId()), XCB_ATOM_WM_TRANSIENT_FOR,
+                        XCB_ATOM_WINDOW, 32, 1, &parent);
     xcb_flush(connection);
     return true;
 }

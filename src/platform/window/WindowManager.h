@@ -10,6 +10,7 @@
 #include <QMargins>
 #include <QPoint>
 #include <QPointF>
+#include <QPointer>
 #include <QRect>
 #include <cstdint>
 #include <optional>
@@ -83,6 +84,8 @@ class WindowTie {
 
   private:
     uint32_t m_window = 0;
+    // Qt's tie as it is at the release, when it has one: it may have changed since.
+    QPointer<QWidget> m_widget;
     // What WM_TRANSIENT_FOR named before the tie (Qt's choice), or 0.
     uint32_t m_previous = 0;
 };
@@ -137,6 +140,11 @@ bool DropWindowManagerModality(QWidget* window);
 // minimise a window that is not mapped yet) and a user time of 0. False when there is no X11
 // display or the window is shown already.
 bool MapMinimisedWithoutKeyboard(QWidget* window);
+
+// Writes the shown top-level `window`'s WM_TRANSIENT_FOR as Qt has it now (its window's
+// transient parent), which Qt writes only as it shows a window. False when `window` is not
+// shown on an X11 display or has no transient parent.
+bool WriteTransientParent(QWidget* window);
 
 // ---- The windows of another process in this program's order of windows
 

@@ -209,10 +209,6 @@ class DynamicDownloadOnDisplayTest : public ormidon::testing::WindowTest {
             return display.Viewable(player) && display.Focus() == player;
         return ormidon::IsShownWindowOf(player, BackupPlayerLink().dw_BackupPlayerProcessId.load());
     }
-    // True under a window manager that puts a window it maps without giving it the keyboard
-    // on top of the others, with the windows it is transient for (openbox does, as it does
-    // for a splash screen); others stack such a window beneath the one with the keyboard.
-    bool NewWindowsWithoutKeyboardOnTop() const { return display.WindowManagerName() == "Openbox"; }
     // Lets `bytes` more of the reply go and waits until the window reported them.
     void LetGo(uint64_t bytes, CDownloadProgressDlg& window) {
         allowed += bytes;
@@ -492,10 +488,11 @@ TEST_F(DynamicDownloadOnDisplayTest, WithAWindowManagerTheEndTakesTheKeyboardOnl
     }
 }
 
-// Tamburo shows while another program has the keyboard: that program keeps it, and nothing is
-// asked for this program's windows, nor the player's, whether the download window is open or
-// closed by then, and whether that program's window stands over the sheet or beneath it
-// (focus that does not raise); the order is made once the user is back in the sheet.
+// Tamburo shows while another program has the keyboard: that program keeps it, Tamburo opens
+// minimised, and nothing is asked for this program's windows, nor the player's, whether the
+// download window is open or closed by then, and whether that program's window stands over
+// the sheet or beneath it (focus that does not raise); Tamburo comes up and the order is made
+// once the user is back in the sheet.
 TEST_F(DynamicDownloadOnDisplayTest,
        WithAWindowManagerAPlayerShownUnderAnotherProgramWaitsForTheUser) {
     OtherProgram other;
@@ -544,27 +541,21 @@ TEST_F(DynamicDownloadOnDisplayTest,
             })) << display.WindowManagerName()
                 << ": " << display.Describe();
         }
+        // Tamburo opens minimised meanwhile, asking for nothing.
         ASSERT_NO_FATAL_FAILURE(LetPlayerGo());
-        ASSERT_TRUE(WaitFor([&] { return PlayerShown(player); }));
+        ASSERT_TRUE(WaitFor([&] { return display.Managed(player); }));
         if (test.windowOpen) {
-            ASSERT_TRUE(WaitFor([&] { return display.TransientFor(self) == player; }));
             ASSERT_NO_FATAL_FAILURE(LetGo(256 * 1024, *window));
         }
         // Nothing is asked for the windows of the download while the other program has the
-        // keyboard: it keeps it, the download window stays above the player (its tie), and the
-        // sheet stays on its side of that window. A window manager that stacks a window it
-        // shows without the keyboard beneath the one with it keeps the two under that window;
-        // one that puts such a window on top (openbox) shows them over it, still without the
-        // keyboard.
-        const bool onTop = NewWindowsWithoutKeyboardOnTop();
+        // keyboard: it keeps it, nothing of the program comes over that program's window, and
+        // the sheet stays on its side of it.
         const auto leftAlone = [&] {
             const auto order = display.Stacking();
-            if (display.Active() != editor) return false;
-            if (test.windowOpen && !Display::Above(order, self, player)) return false;
+            if (display.Active() != editor || display.Viewable(player)) return false;
             if (test.beneathTheSheet) return Display::Above(order, sheetWindow, editor);
             return Display::Above(order, editor, sheetWindow) &&
-                   (onTop || (Display::Above(order, editor, player) &&
-                              (!test.windowOpen || Display::Above(order, editor, self))));
+                   (!test.windowOpen || Display::Above(order, editor, self));
         };
         EXPECT_TRUE(WaitFor(leftAlone))
             << display.WindowManagerName() << ": " << display.Describe() << "; the sheet "
@@ -584,8 +575,9 @@ TEST_F(DynamicDownloadOnDisplayTest,
         const uint32_t keyboard = test.windowOpen ? self : sheetWindow;
         EXPECT_TRUE(WaitFor([&] {
             const auto order = display.Stacking();
-            return Display::Above(order, player, sheetWindow) &&
-                   (!test.windowOpen || Display::Above(order, self, player)) &&
+            return display.Viewable(player) && Display::Above(order, player, sheetWindow) &&
+                   (!test.windowOpen || (Display::Above(order, self, player) &&
+                                         display.TransientFor(self) == player)) &&
                    display.Active() == keyboard;
         })) << display.WindowManagerName()
             << ": " << display.Describe() << "; the sheet " << sheetWindow << ", the player "
@@ -1083,17 +1075,14 @@ class UserStepTest : public DynamicDownloadOnDisplayTest,
                RightAbove(order, self, player) && Display::Above(order, player, editor) &&
                display.Active() == self && display.TransientFor(self) == player;
     }
-    // The other program's window over the download's windows, with the keyboard. A download
-    // window that opened while the user was there (`openedAway`) is minimised until the user
-    // is back; a window manager that puts a window it maps without the keyboard on top brings
-    // up the sheet with it, which it is transient for, still without the keyboard.
-    bool Away(uint32_t player, uint32_t self, uint32_t editor, bool openedAway = false) const {
+    // The other program's window over the download's windows and the sheet, with the
+    // keyboard. A download window that opened while the user was there is minimised until the
+    // user is back.
+    bool Away(uint32_t player, uint32_t self, uint32_t editor) const {
         const auto order = display.Stacking();
         return Display::Above(order, editor, player) &&
                (Display::Above(order, editor, self) || !display.Viewable(self)) &&
-               (Display::Above(order, editor, sheetWindow) ||
-                (openedAway && NewWindowsWithoutKeyboardOnTop())) &&
-               display.Active() == editor;
+               Display::Above(order, editor, sheetWindow) && display.Active() == editor;
     }
     static bool RightAbove(const std::vector<uint32_t>& order, uint32_t upper, uint32_t lower) {
         const auto low = std::find(order.begin(), order.end(), lower);
@@ -1159,8 +1148,7 @@ TEST_P(UserStepTest, WithAWindowManagerTheOrderAnswersTheUser) {
         // Neither comes over the other program's window; the order is made once the user is
         // back.
         ASSERT_TRUE(WaitFor([&] { return display.Managed(self); }));
-        const auto openedAway = [&] { return Away(player, self, editor, true); };
-        ASSERT_NO_FATAL_FAILURE(ExpectSettled(openedAway, "away", describe));
+        ASSERT_NO_FATAL_FAILURE(ExpectSettled(away, "away", describe));
         // Keys typed there stay there: an Escape or a Return meant for that program neither
         // cancels the download nor reaches the download window.
         ASSERT_NO_FATAL_FAILURE(TypeIntoTheOtherProgram(editor));
@@ -1307,9 +1295,15 @@ TEST_F(DynamicDownloadOnDisplayTest, WithAWindowManagerAWindowOpenedAwayComesBac
                std::to_string(sheetWindow) + ", the window " + std::to_string(self) +
                ", the other " + std::to_string(editor);
     };
-    ASSERT_TRUE(WaitFor([&] {
-        return display.Managed(self) && !display.Viewable(self) && display.Active() == editor;
-    })) << describe();
+    // Nothing of the program comes over the other program's window.
+    const auto away = [&] {
+        return display.Managed(self) && !display.Viewable(self) && display.Active() == editor &&
+               Display::Above(display.Stacking(), editor, sheetWindow);
+    };
+    ASSERT_TRUE(WaitFor(away)) << describe();
+    ASSERT_TRUE(display.SyncWithProgram());
+    WaitForTheWindowManager();
+    EXPECT_TRUE(away()) << describe();
     ormidon::test::XTestDisplay keys;
     ASSERT_TRUE(keys.Open()) << "no XTest on the display";
     ASSERT_TRUE(keys.Key(0xff1b));
@@ -1330,6 +1324,47 @@ TEST_F(DynamicDownloadOnDisplayTest, WithAWindowManagerAWindowOpenedAwayComesBac
         return display.Viewable(self) && display.Active() == self &&
                Display::Above(display.Stacking(), self, sheetWindow);
     })) << describe();
+    ASSERT_NO_FATAL_FAILURE(Exit(*window));
+}
+
+// A plain download (no Tamburo) whose window opens while the user is in another program: it
+// opens minimised without coming over that program or taking its keys, and comes up with the
+// keyboard once the user is back in the sheet.
+TEST_F(DynamicDownloadOnDisplayTest, WithAWindowManagerAPlainDownloadsWindowOpenedAwayWaits) {
+    OtherProgram other;
+    uint32_t editor = 0;
+    ASSERT_NO_FATAL_FAILURE(ShowSheetBesideAnotherProgram(other, editor));
+    display.ActivateAsUser(editor);
+    ASSERT_TRUE(WaitFor(
+        [&] { return display.Active() == editor && QApplication::activeWindow() == nullptr; }));
+    auto window = OpenDownload("plain.dvr");
+    const auto self = static_cast<uint32_t>(window->winId());
+    const auto describe = [&] {
+        return display.WindowManagerName() + ": " + display.Describe() + "; the sheet " +
+               std::to_string(sheetWindow) + ", the window " + std::to_string(self) +
+               ", the other " + std::to_string(editor);
+    };
+    const auto away = [&] {
+        return display.Managed(self) && !display.Viewable(self) && display.Active() == editor &&
+               Display::Above(display.Stacking(), editor, sheetWindow);
+    };
+    ASSERT_TRUE(WaitFor(away)) << describe();
+    ASSERT_TRUE(display.SyncWithProgram());
+    WaitForTheWindowManager();
+    EXPECT_TRUE(away()) << describe();
+    ormidon::test::XTestDisplay keys;
+    ASSERT_TRUE(keys.Open()) << "no XTest on the display";
+    ASSERT_TRUE(keys.Key(0xff1b));
+    (void)keys.Active();
+    ASSERT_TRUE(display.SyncWithProgram());
+    EXPECT_FALSE(window->Cancelled()) << describe();
+
+    display.ActivateAsUser(sheetWindow);
+    EXPECT_TRUE(WaitFor([&] {
+        return display.Viewable(self) && display.Active() == self &&
+               Display::Above(display.Stacking(), self, sheetWindow);
+    })) << describe();
+    ASSERT_NO_FATAL_FAILURE(Finish(*window));
     ASSERT_NO_FATAL_FAILURE(Exit(*window));
 }
 
@@ -1485,8 +1520,9 @@ TEST_F(PlayerOnItsOwnTest, WithAWindowManagerAPlayerNoProgramOrdersTakesTheKeybo
     }
 }
 
-// The same Tamburo while the user is in another program by then: it shows, that program's
-// window keeps the keyboard, and Tamburo asks for the user's attention.
+// The same Tamburo while the user is in another program by then: it opens minimised, that
+// program's window keeps the keyboard and nothing comes over it; once the user is back in the
+// sheet, Tamburo comes up and takes the keyboard, as a Tamburo started on its own does.
 TEST_F(PlayerOnItsOwnTest, WithAWindowManagerAPlayerNoProgramOrdersLeavesAnotherProgramsKeyboard) {
     OtherProgram other;
     uint32_t editor = 0;
@@ -1509,15 +1545,24 @@ TEST_F(PlayerOnItsOwnTest, WithAWindowManagerAPlayerNoProgramOrdersLeavesAnother
         uint32_t player = 0;
         ASSERT_TRUE(WaitFor([&] {
             for (const uint32_t window : display.Stacking())
-                if (ormidon::IsShownWindowOf(window, pid)) player = window;
-            return player != 0;
-        })) << display.Describe();
+                if (ormidon::IsManagedWindowOf(window, pid)) player = window;
+            return player != 0 && display.Iconic(player);
+        })) << display.WindowManagerName()
+            << ": " << display.Describe();
         ASSERT_TRUE(SyncWithPlayer(player));
         WaitForTheWindowManager();
-        EXPECT_TRUE(WaitFor([&] {
-            return display.HasState(player, "_NET_WM_STATE_DEMANDS_ATTENTION");
-        })) << display.WindowManagerName();
+        EXPECT_TRUE(display.Iconic(player) && !display.Viewable(player))
+            << display.WindowManagerName() << ": " << display.Describe();
         EXPECT_EQ(display.Active(), editor) << display.WindowManagerName();
+        EXPECT_TRUE(display.Above(editor, sheetWindow)) << display.Describe();
+
+        display.ActivateAsUser(sheetWindow);
+        EXPECT_TRUE(WaitFor([&] {
+            return display.Viewable(player) && display.Active() == player &&
+                   display.Above(player, sheetWindow);
+        })) << display.WindowManagerName()
+            << ": " << display.Describe() << "; the sheet " << sheetWindow << ", Tamburo "
+            << player;
         ExpectNothingAbove({sheetWindow, player});
         EndProgram(pid, std::filesystem::path(ORMIDON_PLAYER_FOLDER) / "Tamburo");
     }
