@@ -202,8 +202,8 @@ class PlayerWindowOrder : public QObject {
     // The player's window has had the keyboard since the download window closed.
     bool m_bPlayerHadKeyboard = false;
     // Requests left for the sheet's keyboard once the player's window went with the user in
-    // it. The window manager hands the keyboard on by itself as that window goes, maybe after
-    // the request and at a later time than it (and then refuses it as older): the sheet is
+    // it. The window manager hands the keyboard on by itself as that window goes, maybe at a
+    // later time than the request's (and then refuses the request as older): the sheet is
     // asked again when another window got it since the last request, until this program has
     // it. The watch is kept meanwhile.
     static constexpr int kHandBackAsks = 3;

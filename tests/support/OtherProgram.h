@@ -108,13 +108,14 @@ class OtherProgram {
         return false;
     }
 
-  private:
     // Waits until the server has taken what this program sent: whatever the test does next
-    // comes after it.
+    // comes after it, and what the server sent it before is in.
     void Sync() {
         std::free(
             xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
     }
+
+  private:
     xcb_atom_t Atom(const char* name) {
         XReply<xcb_intern_atom_reply_t> reply(
             xcb_intern_atom_reply(

@@ -21,6 +21,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -80,11 +81,22 @@ class TestWindowManager {
     // window manager whose focus follows the pointer does. The window's program is told of the
     // focus only as one that came with the pointer.
     void GiveKeyboardThroughThePointer() { m_throughPointer = true; }
-    // From now on, when the window with the keyboard goes, the keyboard goes on to `window`,
-    // but only after the next request for the keyboard that comes in: as a window manager
-    // whose own hand-over is made at a later time than a program's request, which it then
-    // takes as older and refuses, or undoes.
+    // From now on, when the window with the keyboard goes, the keyboard goes on to `window`
+    // by itself, but only as the next request for the keyboard comes in, which it then
+    // refuses as older than that hand-over: as a window manager whose own hand-over falls
+    // between a program's reading of the time and its request.
     void HandKeyboardOnLateTo(uint32_t window) { m_handOnLateTo = window; }
+    // What a program asked of the window manager: a restack (a configure request with a
+    // stacking), _NET_ACTIVE_WINDOW, _NET_RESTACK_WINDOW or WM_CHANGE_STATE, for `window`.
+    struct Request {
+        uint32_t window = 0;
+        std::string what;
+    };
+    // Every request since the window manager took the display on, oldest first.
+    std::vector<Request> Requests() const {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_requests;
+    }
     // The moves that `window`'s program asked for since it was mapped.
     int MovesAskedOf(uint32_t window) const {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -169,6 +181,7 @@ class TestWindowManager {
         m_moveResize = Atom("_NET_MOVERESIZE_WINDOW");
         m_wmState = Atom("WM_STATE");
         m_userTime = Atom("_NET_WM_USER_TIME");
+        m_changeState = Atom("WM_CHANGE_STATE");
         const uint32_t supported[] = {check,     m_active,       m_clientList,     m_stacking,
                                       m_restack, m_frameExtents, m_requestExtents, m_moveResize};
         xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, m_root, Atom("_NET_SUPPORTED"),
@@ -356,9 +369,16 @@ class TestWindowManager {
             case XCB_CLIENT_MESSAGE: {
                 const auto* message = reinterpret_cast<xcb_client_message_event_t*>(event);
                 const uint32_t* data = message->data.data32;
+                if (message->type == m_active || message->type == m_restack ||
+                    message->type == m_changeState)
+                    Record(message->window, message->type == m_active    ? "_NET_ACTIVE_WINDOW"
+                                            : message->type == m_restack ? "_NET_RESTACK_WINDOW"
+                                                                         : "WM_CHANGE_STATE");
                 if (message->type == m_active) {
-                    Activate(message->window);
-                    if (m_handOnPending != XCB_NONE) Activate(std::exchange(m_handOnPending, 0));
+                    if (m_handOnPending != XCB_NONE)
+                        Activate(std::exchange(m_handOnPending, 0));
+                    else
+                        Activate(message->window);
                 } else if (message->type == m_restack && IsClient(message->window)) {
                     Restack(message->window, data[1], data[2]);
                 } else if (message->type == m_requestExtents) {
@@ -386,8 +406,14 @@ class TestWindowManager {
         }
         ListClients();
     }
+    void Record(uint32_t window, const char* what) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_requests.push_back({window, what});
+    }
     // A program's request to move, size or stack its window.
     void Configure(const xcb_configure_request_event_t& request) {
+        if ((request.value_mask & XCB_CONFIG_WINDOW_STACK_MODE) != 0)
+            Record(request.window, "restack");
         const bool moves = (request.value_mask & (XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y)) != 0;
         Answer answer;
         if (moves && IsClient(request.window)) {
@@ -443,7 +469,8 @@ class TestWindowManager {
     xcb_window_t m_root = 0;
     xcb_window_t m_check = 0;
     xcb_atom_t m_active = 0, m_clientList = 0, m_stacking = 0, m_restack = 0, m_frameExtents = 0,
-               m_requestExtents = 0, m_moveResize = 0, m_wmState = 0, m_userTime = 0;
+               m_requestExtents = 0, m_moveResize = 0, m_wmState = 0, m_userTime = 0,
+               m_changeState = 0;
     // The window manager's thread's own.
     std::vector<uint32_t> m_clients;
     xcb_window_t m_activeWindow = XCB_NONE;
@@ -456,6 +483,7 @@ class TestWindowManager {
     uint64_t m_finished = 0;
     std::map<uint32_t, Answer> m_answers;
     std::map<uint32_t, int> m_moves;
+    std::vector<Request> m_requests;
 
     bool m_running = false;
     std::atomic<bool> m_throughPointer{false};

@@ -1040,6 +1040,56 @@ TEST_F(DynamicDownloadOnDisplayTest, WithoutAWindowManagerTheReportsBringTheWind
     EXPECT_TRUE(WaitFor([&] { return display.Focus() == self; }));
 }
 
+// Waits until Tamburo's window `player` has taken every event that the display sent it before
+// now: it answers a window manager's ping (_NET_WM_PING), which comes after them, to the root.
+// Asked and watched over a connection of its own. False when no answer came within the bound.
+bool SyncWithPlayer(uint32_t player) {
+    const std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connection(
+        xcb_connect(nullptr, nullptr), &xcb_disconnect);
+    if (xcb_connection_has_error(connection.get()) != 0) return false;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection.get())).data->root;
+    const auto atom = [&](const char* name) {
+        XReply<xcb_intern_atom_reply_t> reply(
+            xcb_intern_atom_reply(connection.get(),
+                                  xcb_intern_atom(connection.get(), 0,
+                                                  static_cast<uint16_t>(std::strlen(name)), name),
+                                  nullptr),
+            &std::free);
+        return reply ? reply->atom : xcb_atom_t{0};
+    };
+    const xcb_atom_t protocols = atom("WM_PROTOCOLS");
+    const xcb_atom_t ping = atom("_NET_WM_PING");
+    // The answer goes to the root's watchers of its own changes.
+    const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_change_window_attributes(connection.get(), root, XCB_CW_EVENT_MASK, &mask);
+    static uint32_t pings = 0;
+    const uint32_t stamp = ++pings;
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = player;
+    message.type = protocols;
+    message.data.data32[0] = ping;
+    message.data.data32[1] = stamp;
+    message.data.data32[2] = player;
+    xcb_send_event(connection.get(), 0, player, XCB_EVENT_MASK_NO_EVENT,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(connection.get());
+    bool answered = false;
+    return WaitFor([&] {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(connection.get())) {
+            if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
+                const auto* answer = reinterpret_cast<xcb_client_message_event_t*>(event);
+                answered =
+                    answered || (answer->window == root && answer->type == protocols &&
+                                 answer->data.data32[0] == ping && answer->data.data32[1] == stamp);
+            }
+            std::free(event);
+        }
+        return answered;
+    });
+}
+
 // What the user does while a download window is open over a fresh Tamburo, with another
 // program's window as large as the screen beside them; after each, the order of the download
 // is made again: the sheet, Tamburo right above it, the download window right above Tamburo
@@ -1114,6 +1164,19 @@ class UserStepTest : public DynamicDownloadOnDisplayTest,
         (void)keys.Active();
         ASSERT_TRUE(display.SyncWithProgram());
     }
+    // Since `other` watched the root, no request came to raise, lower or stack one of
+    // `windows` (_NET_RESTACK_WINDOW) or to give it the keyboard (_NET_ACTIVE_WINDOW), once
+    // the program and the player sent what they had.
+    void ExpectNothingAskedFor(OtherProgram& other, std::initializer_list<uint32_t> windows,
+                               uint32_t player) {
+        ASSERT_TRUE(display.SyncWithProgram());
+        ASSERT_TRUE(SyncWithPlayer(player));
+        other.Sync();
+        for (const char* type : {"_NET_ACTIVE_WINDOW", "_NET_RESTACK_WINDOW"})
+            for (const uint32_t window : windows)
+                EXPECT_TRUE(other.Requests(window, display.Atom(type)).empty())
+                    << display.WindowManagerName() << ": " << type << " asked for " << window;
+    }
     void GoAway(uint32_t editor) {
         display.ActivateAsUser(editor);
         ASSERT_TRUE(WaitFor([&] {
@@ -1137,6 +1200,7 @@ TEST_P(UserStepTest, WithAWindowManagerTheOrderAnswersTheUser) {
     ASSERT_TRUE(WaitFor([&] { return display.Active() == sheetWindow; }));
     if (step == UserStep::PlayerShownBeforeWhileAway) {
         ASSERT_NO_FATAL_FAILURE(GoAway(editor));
+        other.WatchRoot();
     }
     const auto window = OpenDownload("CH01_0001.dvr");
     const auto self = static_cast<uint32_t>(window->winId());
@@ -1155,6 +1219,7 @@ TEST_P(UserStepTest, WithAWindowManagerTheOrderAnswersTheUser) {
         EXPECT_TRUE(window->isVisible());
         EXPECT_FALSE(window->Cancelled()) << describe();
         EXPECT_EQ(display.Active(), editor) << describe();
+        ASSERT_NO_FATAL_FAILURE(ExpectNothingAskedFor(other, {sheetWindow, self, player}, player));
         // A window manager may give the keyboard to the download window, which keeps the sheet
         // waiting, as the user switches to the sheet: the two come up where the user is.
         display.ActivateAsUser(sheetWindow);
@@ -1179,12 +1244,16 @@ TEST_P(UserStepTest, WithAWindowManagerTheOrderAnswersTheUser) {
         case UserStep::AwayBackThroughTheWindow:
         case UserStep::AwayBackThroughThePlayer: {
             ASSERT_NO_FATAL_FAILURE(GoAway(editor));
+            other.WatchRoot();
             ASSERT_NO_FATAL_FAILURE(ExpectSettled(away, "away", describe));
-            // The download ends while the user is elsewhere: the window asks for attention.
+            // The download ends while the user is elsewhere: the window asks for attention,
+            // and nothing more.
             ASSERT_NO_FATAL_FAILURE(Finish(*window));
             EXPECT_TRUE(WaitFor([&] {
                 return display.HasState(self, "_NET_WM_STATE_DEMANDS_ATTENTION");
             })) << describe();
+            ASSERT_NO_FATAL_FAILURE(
+                ExpectNothingAskedFor(other, {sheetWindow, self, player}, player));
             const uint32_t back = step == UserStep::AwayBackThroughTheSheet    ? sheetWindow
                                   : step == UserStep::AwayBackThroughTheWindow ? self
                                                                                : player;
@@ -1370,56 +1439,6 @@ TEST_F(DynamicDownloadOnDisplayTest, WithAWindowManagerAPlainDownloadsWindowOpen
 
 // A Tamburo that no downloading program puts in order, and a Tamburo that the user minimised
 // before the next download. ------------------------------------------------------------------
-
-// Waits until Tamburo's window `player` has taken every event that the display sent it before
-// now: it answers a window manager's ping (_NET_WM_PING), which comes after them, to the root.
-// Asked and watched over a connection of its own. False when no answer came within the bound.
-bool SyncWithPlayer(uint32_t player) {
-    const std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connection(
-        xcb_connect(nullptr, nullptr), &xcb_disconnect);
-    if (xcb_connection_has_error(connection.get()) != 0) return false;
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection.get())).data->root;
-    const auto atom = [&](const char* name) {
-        XReply<xcb_intern_atom_reply_t> reply(
-            xcb_intern_atom_reply(connection.get(),
-                                  xcb_intern_atom(connection.get(), 0,
-                                                  static_cast<uint16_t>(std::strlen(name)), name),
-                                  nullptr),
-            &std::free);
-        return reply ? reply->atom : xcb_atom_t{0};
-    };
-    const xcb_atom_t protocols = atom("WM_PROTOCOLS");
-    const xcb_atom_t ping = atom("_NET_WM_PING");
-    // The answer goes to the root's watchers of its own changes.
-    const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-    xcb_change_window_attributes(connection.get(), root, XCB_CW_EVENT_MASK, &mask);
-    static uint32_t pings = 0;
-    const uint32_t stamp = ++pings;
-    xcb_client_message_event_t message{};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = player;
-    message.type = protocols;
-    message.data.data32[0] = ping;
-    message.data.data32[1] = stamp;
-    message.data.data32[2] = player;
-    xcb_send_event(connection.get(), 0, player, XCB_EVENT_MASK_NO_EVENT,
-                   reinterpret_cast<const char*>(&message));
-    xcb_flush(connection.get());
-    bool answered = false;
-    return WaitFor([&] {
-        while (xcb_generic_event_t* event = xcb_poll_for_event(connection.get())) {
-            if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
-                const auto* answer = reinterpret_cast<xcb_client_message_event_t*>(event);
-                answered =
-                    answered || (answer->window == root && answer->type == protocols &&
-                                 answer->data.data32[0] == ping && answer->data.data32[1] == stamp);
-            }
-            std::free(event);
-        }
-        return answered;
-    });
-}
 
 class PlayerOnItsOwnTest : public DynamicDownloadOnDisplayTest {
   protected:
@@ -1731,8 +1750,8 @@ TEST_F(DynamicDownloadOnDisplayTest,
 }
 
 // Tamburo closed with the user in it after Exit: the keyboard comes back to the sheet also
-// when the window manager's own hand-over to another program's window comes after the
-// program's request.
+// when the window manager's own hand-over to another program's window falls between the
+// program's reading of the time and its request, which the window manager then refuses.
 TEST_F(DynamicDownloadOnDisplayTest,
        WithoutAWindowManagerOfTheDisplaysTheSheetGetsTheKeyboardAfterALateHandOver) {
     ASSERT_FALSE(ormidon::WindowManagerRuns()) << "the display has a window manager";
@@ -1767,6 +1786,63 @@ TEST_F(DynamicDownloadOnDisplayTest,
         ASSERT_TRUE(manager.Sync());
     }
     EXPECT_EQ(display.Active(), sheetWindow) << display.Describe();
+}
+
+// While another program has the keyboard nothing is asked of the window manager for the
+// download's windows (the sheet, the download window, Tamburo's): no raise, no lower, no
+// restack and no keyboard, whatever comes meanwhile (reports, a move of Tamburo's window, the
+// end). The order is made once the user is back.
+TEST_F(DynamicDownloadOnDisplayTest, WithoutAWindowManagerOfTheDisplaysNothingIsAskedWhileAway) {
+    ASSERT_FALSE(ormidon::WindowManagerRuns()) << "the display has a window manager";
+    TestWindowManager manager;
+    ASSERT_NO_FATAL_FAILURE(ShowSheetUnder(manager));
+    OtherProgram other;
+    ASSERT_TRUE(other.Connected());
+    const uint32_t editor = other.NewWindow("Editor", true);
+    ASSERT_TRUE(WaitFor([&] { return display.Managed(editor); }));
+    display.ActivateAsUser(sheetWindow);
+    ASSERT_TRUE(WaitFor([&] { return display.Active() == sheetWindow; }));
+    const uint32_t player = StartPlayer();
+    ASSERT_NE(player, 0u);
+    const auto window = OpenDownload("CH01_0001.dvr");
+    const auto self = static_cast<uint32_t>(window->winId());
+    ASSERT_TRUE(WaitFor([&] {
+        return display.Active() == self &&
+               window->Order()->State() == PlayerWindowOrder::PlayerState::InOrder;
+    })) << display.Describe();
+
+    display.ActivateAsUser(editor);
+    ASSERT_TRUE(WaitFor(
+        [&] { return display.Active() == editor && QApplication::activeWindow() == nullptr; }));
+    ASSERT_TRUE(display.SyncWithProgram());
+    ASSERT_TRUE(manager.Sync());
+    const std::size_t before = manager.Requests().size();
+    ASSERT_NO_FATAL_FAILURE(LetGo(256 * 1024, *window));
+    ASSERT_TRUE(manager.MoveAsUser(player, 300, 150));
+    ASSERT_NO_FATAL_FAILURE(Finish(*window));
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_TRUE(display.SyncWithProgram());
+        ASSERT_TRUE(SyncWithPlayer(player));
+        ASSERT_TRUE(manager.Sync());
+    }
+    const auto requests = manager.Requests();
+    for (std::size_t i = before; i < requests.size(); ++i) {
+        const uint32_t about = requests[i].window;
+        EXPECT_TRUE(about != sheetWindow && about != self && about != player)
+            << requests[i].what << " asked for " << about << " (the sheet " << sheetWindow
+            << ", the window " << self << ", the player " << player << ")";
+    }
+    EXPECT_EQ(display.Active(), editor) << display.Describe();
+
+    // Back in the sheet, the order is made.
+    display.ActivateAsUser(sheetWindow);
+    EXPECT_TRUE(WaitFor([&] {
+        const auto order = display.Stacking();
+        return display.Active() == self && Display::Above(order, self, player) &&
+               Display::Above(order, player, sheetWindow) && Display::Above(order, player, editor);
+    })) << display.Describe()
+        << "; the sheet " << sheetWindow << ", the player " << player << ", the window " << self;
+    ASSERT_NO_FATAL_FAILURE(Exit(*window));
 }
 
 INSTANTIATE_TEST_SUITE_P(
