@@ -1103,6 +1103,7 @@ enum class UserStep {
     AwayBackThroughThePlayer,    // ... through Tamburo
     PlayerShownBeforeWhileAway,  // Tamburo shows, the user goes away, the window opens
     PlayerMinimised,             // Tamburo minimised during the download, the end, restored
+    AwayAfterTheEnd,             // to the other program once the download ended, and back
 };
 
 class UserStepTest : public DynamicDownloadOnDisplayTest,
@@ -1275,6 +1276,22 @@ TEST_P(UserStepTest, WithAWindowManagerTheOrderAnswersTheUser) {
         }
         case UserStep::PlayerShownBeforeWhileAway:
             break;
+        case UserStep::AwayAfterTheEnd: {
+            ASSERT_NO_FATAL_FAILURE(Finish(*window));
+            ASSERT_TRUE(WaitFor([&] { return display.Active() == self; })) << describe();
+            ASSERT_NO_FATAL_FAILURE(GoAway(editor));
+            other.WatchRoot();
+            ASSERT_NO_FATAL_FAILURE(ExpectSettled(away, "away", describe));
+            // Keys typed there stay there: a Return meant for that program does not press Exit.
+            ASSERT_NO_FATAL_FAILURE(TypeIntoTheOtherProgram(editor));
+            EXPECT_TRUE(window->isVisible()) << describe();
+            EXPECT_EQ(display.Active(), editor) << describe();
+            ASSERT_NO_FATAL_FAILURE(
+                ExpectNothingAskedFor(other, {sheetWindow, self, player}, player));
+            display.ActivateAsUser(sheetWindow);
+            ASSERT_NO_FATAL_FAILURE(ExpectSettled(inOrder, "back", describe));
+            break;
+        }
         case UserStep::PlayerMinimised: {
             display.MinimiseAsUser(player);
             // The download window stays over the sheet, tied to it, with the keyboard.
@@ -1331,7 +1348,8 @@ std::string UserStepName(const ::testing::TestParamInfo<UserStep>& point) {
                                         "AwayBackThroughTheWindow",
                                         "AwayBackThroughThePlayer",
                                         "PlayerShownBeforeWhileAway",
-                                        "PlayerMinimised"};
+                                        "PlayerMinimised",
+                                        "AwayAfterTheEnd"};
     return names[static_cast<int>(point.param)];
 }
 
@@ -1341,100 +1359,70 @@ INSTANTIATE_TEST_SUITE_P(Step, UserStepTest,
                                            UserStep::AwayBackThroughTheWindow,
                                            UserStep::AwayBackThroughThePlayer,
                                            UserStep::PlayerShownBeforeWhileAway,
-                                           UserStep::PlayerMinimised),
+                                           UserStep::PlayerMinimised, UserStep::AwayAfterTheEnd),
                          UserStepName);
 
-// A download window that opened while the user was in another program comes back with the
-// user even when its Tamburo went meanwhile, the end included: the modal window never stays
-// minimised with the sheet and the main window waiting for it, and keys typed into that
-// program meanwhile stay there.
+// A download window that opens while the user is in another program, with a Tamburo that goes
+// meanwhile and without a Tamburo: it opens minimised, nothing of the program comes over that
+// program's window and keys typed there stay there. It comes back with the user even when
+// Tamburo went and the download ended meanwhile: the modal window never stays minimised with
+// the sheet and the main window waiting for it.
 TEST_F(DynamicDownloadOnDisplayTest, WithAWindowManagerAWindowOpenedAwayComesBackWithTheUser) {
     OtherProgram other;
     uint32_t editor = 0;
     ASSERT_NO_FATAL_FAILURE(ShowSheetBesideAnotherProgram(other, editor));
-    job.file = folder.path() / "away.dvr";
-    ASSERT_NE(StartPlayer(), 0u);
-    display.ActivateAsUser(editor);
-    ASSERT_TRUE(WaitFor(
-        [&] { return display.Active() == editor && QApplication::activeWindow() == nullptr; }));
-    auto window = OpenDownload("away.dvr");
-    const auto self = static_cast<uint32_t>(window->winId());
-    const auto describe = [&] {
-        return display.WindowManagerName() + ": " + display.Describe() + "; the sheet " +
-               std::to_string(sheetWindow) + ", the window " + std::to_string(self) +
-               ", the other " + std::to_string(editor);
-    };
-    // Nothing of the program comes over the other program's window.
-    const auto away = [&] {
-        return display.Managed(self) && !display.Viewable(self) && display.Active() == editor &&
-               Display::Above(display.Stacking(), editor, sheetWindow);
-    };
-    ASSERT_TRUE(WaitFor(away)) << describe();
-    ASSERT_TRUE(display.SyncWithProgram());
-    WaitForTheWindowManager();
-    EXPECT_TRUE(away()) << describe();
-    ormidon::test::XTestDisplay keys;
-    ASSERT_TRUE(keys.Open()) << "no XTest on the display";
-    ASSERT_TRUE(keys.Key(0xff1b));
-    (void)keys.Active();
-    ASSERT_TRUE(display.SyncWithProgram());
-    EXPECT_FALSE(window->Cancelled()) << describe();
+    const struct {
+        const char* name;
+        bool player;
+    } cases[] = {{"away.dvr", true}, {"plain.dvr", false}};
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        display.ActivateAsUser(sheetWindow);
+        ASSERT_TRUE(WaitFor([&] { return display.Active() == sheetWindow; }));
+        job.file = folder.path() / test.name;
+        if (test.player) {
+            ASSERT_NE(StartPlayer(), 0u);
+        }
+        display.ActivateAsUser(editor);
+        ASSERT_TRUE(WaitFor(
+            [&] { return display.Active() == editor && QApplication::activeWindow() == nullptr; }));
+        auto window = OpenDownload(test.name);
+        const auto self = static_cast<uint32_t>(window->winId());
+        const auto describe = [&] {
+            return display.WindowManagerName() + ": " + display.Describe() + "; the sheet " +
+                   std::to_string(sheetWindow) + ", the window " + std::to_string(self) +
+                   ", the other " + std::to_string(editor);
+        };
+        const auto away = [&] {
+            return display.Managed(self) && !display.Viewable(self) && display.Active() == editor &&
+                   Display::Above(display.Stacking(), editor, sheetWindow);
+        };
+        ASSERT_TRUE(WaitFor(away)) << describe();
+        ASSERT_TRUE(display.SyncWithProgram());
+        WaitForTheWindowManager();
+        EXPECT_TRUE(away()) << describe();
+        ormidon::test::XTestDisplay keys;
+        ASSERT_TRUE(keys.Open()) << "no XTest on the display";
+        ASSERT_TRUE(keys.Key(0xff1b));
+        (void)keys.Active();
+        ASSERT_TRUE(display.SyncWithProgram());
+        EXPECT_FALSE(window->Cancelled()) << describe();
 
-    // Tamburo goes, and the download ends, while the user is still away.
-    EndPlayer();
-    ASSERT_NO_FATAL_FAILURE(Finish(*window));
-    ASSERT_TRUE(display.SyncWithProgram());
-    WaitForTheWindowManager();
-    EXPECT_EQ(display.Active(), editor) << describe();
+        // Tamburo goes, and the download ends, while the user is still away.
+        if (test.player) EndPlayer();
+        ASSERT_NO_FATAL_FAILURE(Finish(*window));
+        ASSERT_TRUE(display.SyncWithProgram());
+        WaitForTheWindowManager();
+        EXPECT_EQ(display.Active(), editor) << describe();
 
-    // Back in the sheet: the window is on the screen over it, with the keyboard.
-    display.ActivateAsUser(sheetWindow);
-    EXPECT_TRUE(WaitFor([&] {
-        return display.Viewable(self) && display.Active() == self &&
-               Display::Above(display.Stacking(), self, sheetWindow);
-    })) << describe();
-    ASSERT_NO_FATAL_FAILURE(Exit(*window));
-}
-
-// A plain download (no Tamburo) whose window opens while the user is in another program: it
-// opens minimised without coming over that program or taking its keys, and comes up with the
-// keyboard once the user is back in the sheet.
-TEST_F(DynamicDownloadOnDisplayTest, WithAWindowManagerAPlainDownloadsWindowOpenedAwayWaits) {
-    OtherProgram other;
-    uint32_t editor = 0;
-    ASSERT_NO_FATAL_FAILURE(ShowSheetBesideAnotherProgram(other, editor));
-    display.ActivateAsUser(editor);
-    ASSERT_TRUE(WaitFor(
-        [&] { return display.Active() == editor && QApplication::activeWindow() == nullptr; }));
-    auto window = OpenDownload("plain.dvr");
-    const auto self = static_cast<uint32_t>(window->winId());
-    const auto describe = [&] {
-        return display.WindowManagerName() + ": " + display.Describe() + "; the sheet " +
-               std::to_string(sheetWindow) + ", the window " + std::to_string(self) +
-               ", the other " + std::to_string(editor);
-    };
-    const auto away = [&] {
-        return display.Managed(self) && !display.Viewable(self) && display.Active() == editor &&
-               Display::Above(display.Stacking(), editor, sheetWindow);
-    };
-    ASSERT_TRUE(WaitFor(away)) << describe();
-    ASSERT_TRUE(display.SyncWithProgram());
-    WaitForTheWindowManager();
-    EXPECT_TRUE(away()) << describe();
-    ormidon::test::XTestDisplay keys;
-    ASSERT_TRUE(keys.Open()) << "no XTest on the display";
-    ASSERT_TRUE(keys.Key(0xff1b));
-    (void)keys.Active();
-    ASSERT_TRUE(display.SyncWithProgram());
-    EXPECT_FALSE(window->Cancelled()) << describe();
-
-    display.ActivateAsUser(sheetWindow);
-    EXPECT_TRUE(WaitFor([&] {
-        return display.Viewable(self) && display.Active() == self &&
-               Display::Above(display.Stacking(), self, sheetWindow);
-    })) << describe();
-    ASSERT_NO_FATAL_FAILURE(Finish(*window));
-    ASSERT_NO_FATAL_FAILURE(Exit(*window));
+        // Back in the sheet: the window is on the screen over it, with the keyboard.
+        display.ActivateAsUser(sheetWindow);
+        EXPECT_TRUE(WaitFor([&] {
+            return display.Viewable(self) && display.Active() == self &&
+                   Display::Above(display.Stacking(), self, sheetWindow);
+        })) << describe();
+        ASSERT_NO_FATAL_FAILURE(Exit(*window));
+    }
 }
 
 // A Tamburo that no downloading program puts in order, and a Tamburo that the user minimised
