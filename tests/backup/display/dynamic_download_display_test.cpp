@@ -37,6 +37,7 @@
 #include <ostream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "../../support/DisplayGuard.h"
@@ -1107,7 +1108,7 @@ enum class UserStep {
 };
 
 class UserStepTest : public DynamicDownloadOnDisplayTest,
-                     public ::testing::WithParamInterface<UserStep> {
+                     public ::testing::WithParamInterface<std::tuple<UserStep, bool>> {
   protected:
     std::string Describe(uint32_t player, uint32_t self, uint32_t editor) const {
         return display.WindowManagerName() + ": " + display.Describe() + "; the sheet " +
@@ -1190,13 +1191,28 @@ class UserStepTest : public DynamicDownloadOnDisplayTest,
 };
 
 TEST_P(UserStepTest, WithAWindowManagerTheOrderAnswersTheUser) {
-    const UserStep step = GetParam();
+    // `reused`: Tamburo followed an earlier download first, which the user left with Exit.
+    const auto [step, reused] = GetParam();
     OtherProgram other;
     uint32_t editor = 0;
     ASSERT_NO_FATAL_FAILURE(ShowSheetBesideAnotherProgram(other, editor));
-    job.file = folder.path() / "CH01_0001.dvr";
+    job.file = folder.path() / (reused ? "CH01_0000.dvr" : "CH01_0001.dvr");
     const uint32_t player = StartPlayer();
     ASSERT_NE(player, 0u);
+    if (reused) {
+        auto earlier = OpenDownload("CH01_0000.dvr");
+        const auto first = static_cast<uint32_t>(earlier->winId());
+        ASSERT_TRUE(WaitFor([&] { return display.Active() == first; })) << display.Describe();
+        ASSERT_NO_FATAL_FAILURE(Finish(*earlier));
+        ASSERT_TRUE(WaitFor([&] { return display.Active() == first; })) << display.Describe();
+        ASSERT_NO_FATAL_FAILURE(Exit(*earlier));
+        ASSERT_TRUE(WaitFor([&] { return display.Active() == player; })) << display.Describe();
+        earlier.reset();
+        display.ActivateAsUser(sheetWindow);
+        ASSERT_TRUE(WaitFor([&] { return display.Active() == sheetWindow; }));
+        job.file = folder.path() / "CH01_0001.dvr";
+        ASSERT_EQ(StartPlayer(), player);
+    }
     display.ActivateAsUser(sheetWindow);
     ASSERT_TRUE(WaitFor([&] { return display.Active() == sheetWindow; }));
     if (step == UserStep::PlayerShownBeforeWhileAway) {
@@ -1341,7 +1357,7 @@ TEST_P(UserStepTest, WithAWindowManagerTheOrderAnswersTheUser) {
         ExpectSettled([&] { return display.Active() == sheetWindow; }, "Tamburo closed", describe));
 }
 
-std::string UserStepName(const ::testing::TestParamInfo<UserStep>& point) {
+std::string UserStepName(const ::testing::TestParamInfo<std::tuple<UserStep, bool>>& point) {
     static const char* const names[] = {"ClickTheSheet",
                                         "ClickTheSheetAtTheEnd",
                                         "AwayBackThroughTheSheet",
@@ -1350,17 +1366,20 @@ std::string UserStepName(const ::testing::TestParamInfo<UserStep>& point) {
                                         "PlayerShownBeforeWhileAway",
                                         "PlayerMinimised",
                                         "AwayAfterTheEnd"};
-    return names[static_cast<int>(point.param)];
+    const auto [step, reused] = point.param;
+    return std::string(names[static_cast<int>(step)]) + (reused ? "WithTamburoReused" : "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Step, UserStepTest,
-                         ::testing::Values(UserStep::ClickTheSheet, UserStep::ClickTheSheetAtTheEnd,
-                                           UserStep::AwayBackThroughTheSheet,
-                                           UserStep::AwayBackThroughTheWindow,
-                                           UserStep::AwayBackThroughThePlayer,
-                                           UserStep::PlayerShownBeforeWhileAway,
-                                           UserStep::PlayerMinimised, UserStep::AwayAfterTheEnd),
-                         UserStepName);
+INSTANTIATE_TEST_SUITE_P(
+    Step, UserStepTest,
+    ::testing::Combine(::testing::Values(UserStep::ClickTheSheet, UserStep::ClickTheSheetAtTheEnd,
+                                         UserStep::AwayBackThroughTheSheet,
+                                         UserStep::AwayBackThroughTheWindow,
+                                         UserStep::AwayBackThroughThePlayer,
+                                         UserStep::PlayerShownBeforeWhileAway,
+                                         UserStep::PlayerMinimised, UserStep::AwayAfterTheEnd),
+                       ::testing::Bool()),
+    UserStepName);
 
 // A download window that opens while the user is in another program, with a Tamburo that goes
 // meanwhile and without a Tamburo: it opens minimised, nothing of the program comes over that
