@@ -96,8 +96,19 @@ void HandOffWindow::WatchForTheUser() {
     if (m_pUserWatch != nullptr) return;
     m_pUserWatch = new ormidon::WindowListWatch(this);
     connect(m_pUserWatch, &ormidon::WindowListWatch::Changed, this, [this](int what) {
+        if ((what & ormidon::WindowListWatch::kWindowList) != 0) MarkForAttentionOnceListed();
         if ((what & ormidon::WindowListWatch::kActiveWindow) != 0) ComeBackIfUserIsBack();
     });
+}
+
+void HandOffWindow::MarkForAttentionOnceListed() {
+    // Asked of the window manager once it took the window on: before, nothing would keep it.
+    if (!m_attentionWanted || !isMinimized() ||
+        !ormidon::IsManagedWindowOf(static_cast<uint64_t>(winId()), ::getpid()))
+        return;
+    m_attentionWanted = false;
+    m_attentionAsked = true;
+    ormidon::AskForAttention(static_cast<uint64_t>(winId()));
 }
 
 void HandOffWindow::ComeBackIfUserIsBack() {
@@ -218,7 +229,7 @@ void HandOffWindow::OnItsOwn() {
         setAttribute(Qt::WA_ShowWithoutActivating, KeyboardElsewhere());
         return;
     }
-    if (isMinimized()) return;
+    if (isMinimized() && m_pUserWatch == nullptr) return;
     TakeKeyboardOrAskAttention();
 }
 
@@ -237,7 +248,16 @@ bool HandOffWindow::KeyboardElsewhere() const {
 }
 
 void HandOffWindow::TakeKeyboardOrAskAttention() {
-    if (!isVisible() || isMinimized()) return;
+    if (!isVisible()) return;
+    if (isMinimized()) {
+        // Opened minimised while the user is in another program: marked there until the user
+        // is back.
+        if (m_pUserWatch != nullptr) {
+            m_attentionWanted = true;
+            MarkForAttentionOnceListed();
+        }
+        return;
+    }
     if (KeyboardElsewhere()) {
         // The user went to another program meanwhile: it keeps the keyboard and its place.
         m_attentionAsked = true;

@@ -105,6 +105,9 @@ class HandOffWindow : public QWidget {
     // watched until then, or until the user brings it up.
     void WatchForTheUser();
     void ComeBackIfUserIsBack();
+    // On its own and minimised while the user is away: the attention mark, once the window
+    // manager lists the window.
+    void MarkForAttentionOnceListed();
     void StopWatchingForTheUser();
     // True while a window of another program than this one and the downloading one has the
     // keyboard.
@@ -146,4 +149,5 @@ class HandOffWindow : public QWidget {
     bool m_attentionAsked = false;
     // Opened away: tells when the keyboard changes hands, until the window is up.
     ormidon::WindowListWatch* m_pUserWatch = nullptr;
+    bool m_attentionWanted = false;
 };

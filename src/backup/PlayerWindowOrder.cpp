@@ -109,7 +109,8 @@ void PlayerWindowOrder::Update(Cause cause) {
                                       m_bOpenedAway || m_handBackAsksLeft > 0
                                   ? ReadKeyboard()
                                   : Keyboard{};
-    if (m_handBackAsksLeft > 0 && m_state == State::Gone) {
+    // The player's window went with the user in it: only the keyboard is still looked after.
+    if (m_handBackAsksLeft > 0) {
         HandKeyboardBackToSheet(keyboard);
         if (m_handBackAsksLeft == 0) Finish();
         return;

@@ -627,16 +627,25 @@ bool IsMinimisedOrWithdrawn(uint64_t id) {
            (attributes->map_state == XCB_MAP_STATE_UNMAPPED && !Contains(clients, window));
 }
 
-bool ClearDemandsAttention(uint64_t id) {
+// Asks the window manager to add (1) or remove (0) the attention mark of window `id`.
+static bool AskAttentionMark(uint64_t id, uint32_t action, uint32_t source) {
     xcb_connection_t* connection = Connection();
     if (connection == nullptr || !IsWindowId(id)) return false;
     static constexpr const char* kNames[] = {"_NET_WM_STATE", "_NET_WM_STATE_DEMANDS_ATTENTION"};
     const auto [state, attention] = Atoms(connection, kNames);
     if (state == kNoAtom || attention == kNoAtom) return false;
-    AskWindowManager(connection, static_cast<xcb_window_t>(id), state, 0 /* remove */, attention, 0,
-                     2 /* a pager, for the user */);
+    AskWindowManager(connection, static_cast<xcb_window_t>(id), state, action, attention, 0,
+                     source);
     xcb_flush(connection);
     return true;
+}
+
+bool ClearDemandsAttention(uint64_t id) {
+    return AskAttentionMark(id, 0 /* remove */, 2 /* a pager, for the user */);
+}
+
+bool AskForAttention(uint64_t id) {
+    return AskAttentionMark(id, 1 /* add */, 1 /* an application */);
 }
 
 std::vector<uint64_t> StackingOrder() {

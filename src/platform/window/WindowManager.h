@@ -179,5 +179,10 @@ bool IsMinimisedOrWithdrawn(uint64_t id);
 // pager asks it. False when there is no X11 display, `id` names no window or the display has
 // no such atom.
 bool ClearDemandsAttention(uint64_t id);
+// Asks the window manager to mark this program's window `id` as asking for the user's
+// attention (_NET_WM_STATE_DEMANDS_ATTENTION added, as its application asks it), also while it
+// is minimised, when Qt's own request would only write the window's state, which a window
+// manager reads at the map only. False as ClearDemandsAttention.
+bool AskForAttention(uint64_t id);
 
 }  // namespace ormidon

@@ -1579,6 +1579,9 @@ TEST_F(PlayerOnItsOwnTest, WithAWindowManagerAPlayerNoProgramOrdersLeavesAnother
         WaitForTheWindowManager();
         EXPECT_TRUE(display.Iconic(player) && !display.Viewable(player))
             << display.WindowManagerName() << ": " << display.Describe();
+        EXPECT_TRUE(WaitFor([&] {
+            return display.HasState(player, "_NET_WM_STATE_DEMANDS_ATTENTION");
+        })) << display.WindowManagerName();
         EXPECT_EQ(display.Active(), editor) << display.WindowManagerName();
         EXPECT_TRUE(display.Above(editor, sheetWindow)) << display.Describe();
 
