@@ -500,6 +500,10 @@ void PlayerWindowOrder::TakeKeyboardIfInReach(const Keyboard& keyboard, bool att
 }
 
 void PlayerWindowOrder::TieToPlayer() {
+    // A window that opened while the user was in another program is tied to nothing until the
+    // user is back: a window manager minimises the window that a minimised window is for with
+    // it, and may take the tie as it takes the window on.
+    if (m_bOpenedAway) return;
     // A show writes the window's ties as Qt has them: Qt's is the sheet's, the player's is
     // written once for each show and whenever it was given back.
     if ((m_tie.Tied() && !m_bShownAgain) || m_window == nullptr) return;

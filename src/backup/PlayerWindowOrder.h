@@ -53,9 +53,10 @@
 //
 // A download window (with a player or without) that opens while another program has the
 // keyboard opens minimised and asks for no keyboard as it is mapped; the window manager's list
-// of windows shows it. Until the user is back it is modal for no window of its own (a window
-// manager may raise the window a modal window is for with it) and is neither moved nor sized
-// (Qt maps a minimised window that it moves). It is watched until the user is back, whatever
+// of windows shows it. Until the user is back it is tied to no window and modal for none (a
+// window manager may raise the window a modal window is for with it, or minimise the window a
+// minimised one is for with it) and is neither moved nor sized (Qt maps a minimised window
+// that it moves). It is watched until the user is back, whatever
 // happens to the player meanwhile, and then comes up: with the keyboard through the sheet or
 // the main window, over the player's window, which keeps the keyboard, through that. A player
 // started meanwhile opens minimised too and comes up as the user is back.
