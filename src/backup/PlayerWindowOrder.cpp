@@ -66,8 +66,12 @@ PlayerWindowOrder::~PlayerWindowOrder() { m_tie.Release(); }
 void PlayerWindowOrder::Start(bool player) {
     // This order looks after the sheet's windows from now on.
     if (m_sheet != nullptr)
-        for (auto* late : m_sheet->findChildren<PlayerWindowOrder*>(Qt::FindDirectChildrenOnly))
+        for (auto* late : m_sheet->findChildren<PlayerWindowOrder*>(Qt::FindDirectChildrenOnly)) {
+            // Nothing of the earlier window's is asked for any more, the sheet's keyboard
+            // included: the user is in this download.
+            late->m_handBackAsksLeft = 0;
             late->Finish();
+        }
     m_bPlayer = player;
     m_bWindowManager = ormidon::WindowManagerRuns();
     if (!m_bPlayer || !m_bWindowManager) return;
