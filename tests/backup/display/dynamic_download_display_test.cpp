@@ -276,6 +276,26 @@ class DynamicDownloadOnDisplayTest : public ormidon::testing::WindowTest {
         display.ActivateAsUser(sheetWindow);
         ASSERT_TRUE(WaitFor([&] { return display.Active() == sheetWindow; }));
     }
+    // Under `manager`: the sheet, beneath it a window of `other` as large as the screen
+    // (`editor`), and over it Tamburo (`player`) and the download window in order, with the
+    // keyboard.
+    void OpenInOrderUnder(TestWindowManager& manager, OtherProgram& other, uint32_t& editor,
+                          uint32_t& player, std::unique_ptr<CDownloadProgressDlg>& window) {
+        ASSERT_NO_FATAL_FAILURE(ShowSheetUnder(manager));
+        ASSERT_TRUE(other.Connected());
+        editor = other.NewWindow("Editor", true);
+        ASSERT_TRUE(WaitFor([&] { return display.Managed(editor); }));
+        display.ActivateAsUser(sheetWindow);
+        ASSERT_TRUE(WaitFor([&] { return display.Active() == sheetWindow; }));
+        player = StartPlayer();
+        ASSERT_NE(player, 0u);
+        window = OpenDownload("CH01_0001.dvr");
+        const auto self = static_cast<uint32_t>(window->winId());
+        ASSERT_TRUE(WaitFor([&] {
+            return display.Active() == self &&
+                   window->Order()->State() == PlayerWindowOrder::PlayerState::InOrder;
+        })) << display.Describe();
+    }
     // No window of the program, nor the player's, is kept above other windows.
     void ExpectNothingAbove(std::initializer_list<uint32_t> windows) {
         for (uint32_t window : windows)
@@ -1766,21 +1786,10 @@ TEST_F(DynamicDownloadOnDisplayTest,
        WithoutAWindowManagerOfTheDisplaysTheSheetGetsTheKeyboardAfterALateHandOver) {
     ASSERT_FALSE(ormidon::WindowManagerRuns()) << "the display has a window manager";
     TestWindowManager manager;
-    ASSERT_NO_FATAL_FAILURE(ShowSheetUnder(manager));
     OtherProgram other;
-    ASSERT_TRUE(other.Connected());
-    const uint32_t editor = other.NewWindow("Editor", true);
-    ASSERT_TRUE(WaitFor([&] { return display.Managed(editor); }));
-    display.ActivateAsUser(sheetWindow);
-    ASSERT_TRUE(WaitFor([&] { return display.Active() == sheetWindow; }));
-    const uint32_t player = StartPlayer();
-    ASSERT_NE(player, 0u);
-    const auto window = OpenDownload("CH01_0001.dvr");
-    const auto self = static_cast<uint32_t>(window->winId());
-    ASSERT_TRUE(WaitFor([&] {
-        return display.Active() == self &&
-               window->Order()->State() == PlayerWindowOrder::PlayerState::InOrder;
-    })) << display.Describe();
+    uint32_t editor = 0, player = 0;
+    std::unique_ptr<CDownloadProgressDlg> window;
+    ASSERT_NO_FATAL_FAILURE(OpenInOrderUnder(manager, other, editor, player, window));
     ASSERT_NO_FATAL_FAILURE(Finish(*window));
     ASSERT_NO_FATAL_FAILURE(Exit(*window));
     ASSERT_TRUE(WaitFor([&] { return display.Active() == player; })) << display.Describe();
@@ -1805,21 +1814,11 @@ TEST_F(DynamicDownloadOnDisplayTest,
 TEST_F(DynamicDownloadOnDisplayTest, WithoutAWindowManagerOfTheDisplaysNothingIsAskedWhileAway) {
     ASSERT_FALSE(ormidon::WindowManagerRuns()) << "the display has a window manager";
     TestWindowManager manager;
-    ASSERT_NO_FATAL_FAILURE(ShowSheetUnder(manager));
     OtherProgram other;
-    ASSERT_TRUE(other.Connected());
-    const uint32_t editor = other.NewWindow("Editor", true);
-    ASSERT_TRUE(WaitFor([&] { return display.Managed(editor); }));
-    display.ActivateAsUser(sheetWindow);
-    ASSERT_TRUE(WaitFor([&] { return display.Active() == sheetWindow; }));
-    const uint32_t player = StartPlayer();
-    ASSERT_NE(player, 0u);
-    const auto window = OpenDownload("CH01_0001.dvr");
+    uint32_t editor = 0, player = 0;
+    std::unique_ptr<CDownloadProgressDlg> window;
+    ASSERT_NO_FATAL_FAILURE(OpenInOrderUnder(manager, other, editor, player, window));
     const auto self = static_cast<uint32_t>(window->winId());
-    ASSERT_TRUE(WaitFor([&] {
-        return display.Active() == self &&
-               window->Order()->State() == PlayerWindowOrder::PlayerState::InOrder;
-    })) << display.Describe();
 
     display.ActivateAsUser(editor);
     ASSERT_TRUE(WaitFor(
