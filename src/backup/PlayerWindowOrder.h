@@ -56,10 +56,10 @@
 // of windows shows it. Until the user is back it is tied to no window and modal for none (a
 // window manager may raise the window a modal window is for with it, or minimise the window a
 // minimised one is for with it) and is neither moved nor sized (Qt maps a minimised window
-// that it moves). It is watched until the user is back, whatever
-// happens to the player meanwhile, and then comes up: with the keyboard through the sheet or
-// the main window, over the player's window, which keeps the keyboard, through that. A player
-// started meanwhile opens minimised too and comes up as the user is back.
+// that it moves). It is watched until the user is back, whatever happens to the player
+// meanwhile, and then comes up: with the keyboard through the sheet or the main window, over
+// the player's window, which keeps the keyboard, through that. A player started meanwhile
+// opens minimised too and comes up as the user is back.
 //
 // Once the download window closed, the order looks after a player's window that is still to
 // show, or whose order waits for the user, with the sheet: it comes up just above the sheet,
