@@ -144,7 +144,6 @@ void PlayerWindowOrder::Update(Cause cause) {
             handle->setTransientParent(nullptr);
         }
         m_bOpenedAway = true;
-        m_awayIn = keyboard.other;
         // Watched until it is on the screen again, whatever happens to the player meanwhile.
         WatchTheDisplay();
     }

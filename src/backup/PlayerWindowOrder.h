@@ -226,6 +226,5 @@ class PlayerWindowOrder : public QObject {
     bool m_bShownAgain = false;
     // Opened minimised while another program had the keyboard, not brought back yet.
     bool m_bOpenedAway = false;
-    uint64_t m_awayIn = 0;           // the other program's window that had the keyboard then
     QPointer<QWindow> m_awayParent;  // Qt's tie of the window, given back once the user is back
 };
