@@ -18,6 +18,7 @@
 #include "PlayerWindow.h"
 #include "WindowPlacement.h"
 #include "platform/PlayerLink.h"
+#include "platform/window/OpeningRule.h"
 
 namespace {
 
@@ -50,6 +51,14 @@ HandOffWindow::HandOffWindow(const std::string& file, QWidget* parent)
     resize(560, 480);
     m_pActivate = new ActivateWhenShown(this);
     UpdateTexts();
+    // Come up after waiting for the user: on its own, it takes the keyboard from the program
+    // the user came back to.
+    if (ormidon::OpeningRule* rule = ormidon::OpeningRule::Instance())
+        connect(rule, &ormidon::OpeningRule::CameBack, this, [this](QWindow* window) {
+            if (window == windowHandle() && m_onItsOwn && !m_hadKeyboard)
+                QMetaObject::invokeMethod(
+                    this, [this] { TakeKeyboardOrAskAttention(); }, Qt::QueuedConnection);
+        });
 }
 
 HandOffWindow::~HandOffWindow() { CloseLink(); }
@@ -81,14 +90,8 @@ void HandOffWindow::LeaveOrderToWindowManager() {
 }
 
 void HandOffWindow::Open() {
-    if (m_pActivate == nullptr && !isVisible() && KeyboardElsewhere()) {
-        setWindowState(windowState() | Qt::WindowMinimized);
-        ormidon::MapMinimisedWithoutKeyboard(this);
-        // A change of its size would show it (Qt maps a minimised window that it moves or
-        // sizes): the texts do not grow it until it is up.
-        layout()->setSizeConstraint(QLayout::SetNoConstraint);
-        WatchForTheUser();
-    }
+    // While another program has the keyboard as it is mapped, it opens minimised and comes up
+    // once the user is back (the rule of every opening window).
     show();
 }
 
@@ -96,32 +99,25 @@ void HandOffWindow::WatchForTheUser() {
     if (m_pUserWatch != nullptr) return;
     m_pUserWatch = new ormidon::WindowListWatch(this);
     connect(m_pUserWatch, &ormidon::WindowListWatch::Changed, this, [this](int what) {
-        if ((what & ormidon::WindowListWatch::kWindowList) != 0) MarkForAttentionOnceListed();
         if ((what & ormidon::WindowListWatch::kActiveWindow) != 0) ComeBackIfUserIsBack();
     });
 }
 
-void HandOffWindow::MarkForAttentionOnceListed() {
-    // Asked of the window manager once it took the window on: before, nothing would keep it.
-    if (!m_attentionWanted || !isMinimized() ||
-        !ormidon::IsManagedWindowOf(static_cast<uint64_t>(winId()), ::getpid()))
-        return;
-    m_attentionWanted = false;
-    m_attentionAsked = true;
-    ormidon::AskForAttention(static_cast<uint64_t>(winId()));
-}
-
 void HandOffWindow::ComeBackIfUserIsBack() {
+    // On its own behind another program: it takes the keyboard once the user is back.
+    const bool behind = m_onItsOwn && !m_hadKeyboard && !isMinimized();
     // The user brought it up (from a task bar or a window list).
-    if (!isMinimized()) {
+    if (!isMinimized() && !behind) {
         StopWatchingForTheUser();
         return;
     }
-    const std::optional<ormidon::KeyboardHolder> holder = m_readKeyboard();
     // With nobody, or between two holders, the user may be on the way anywhere.
-    if (!holder || holder->window == 0 || !holder->settled || KeyboardElsewhere()) return;
+    if (!Where().Here()) return;
     StopWatchingForTheUser();
-    ShowAgain();
+    if (behind)
+        TakeKeyboardOrAskAttention();
+    else
+        ShowAgain();
 }
 
 void HandOffWindow::StopWatchingForTheUser() {
@@ -224,48 +220,46 @@ void HandOffWindow::OnItsOwn() {
     m_onItsOwn = true;
     if (!isVisible()) {
         m_placed = false;  // it opens centred, as a Tamburo on its own
-        // Shown with the keyboard, as a Tamburo on its own, unless another program has it
-        // now; whether it takes it is decided again once it is on the screen.
-        setAttribute(Qt::WA_ShowWithoutActivating, KeyboardElsewhere());
+        // Shown as a Tamburo on its own, with the user's time: the window manager gives it the
+        // keyboard unless the user went elsewhere since; while another program has it as it
+        // opens, it waits minimised for the user.
+        setAttribute(Qt::WA_ShowWithoutActivating, false);
+        // Qt keeps the mark on its window once it was made with it.
+        if (QWindow* window = windowHandle())
+            window->setProperty("_q_showWithoutActivating", false);
         return;
     }
     if (isMinimized() && m_pUserWatch == nullptr) return;
     TakeKeyboardOrAskAttention();
 }
 
-bool HandOffWindow::KeyboardElsewhere() const {
-    const std::optional<ormidon::KeyboardHolder> holder = m_readKeyboard();
-    // Nobody, or off X11 where nothing tells.
-    if (!holder || holder->window == 0) return false;
-    if (holder->pid > 0 &&
-        (holder->pid == static_cast<int64_t>(::getpid()) || holder->pid == m_program))
-        return false;
-    // A window of this player's that names no process.
-    const QWindowList ours = QGuiApplication::topLevelWindows();
-    return std::none_of(ours.begin(), ours.end(), [&](const QWindow* mine) {
-        return mine->handle() != nullptr && mine->winId() == holder->window;
-    });
+ormidon::Whereabouts HandOffWindow::Where() const {
+    return ormidon::WhereaboutsOf(m_readKeyboard(), m_program);
 }
 
+bool HandOffWindow::KeyboardElsewhere() const { return Where().Away(); }
+
 void HandOffWindow::TakeKeyboardOrAskAttention() {
-    if (!isVisible()) return;
-    if (isMinimized()) {
-        // Opened minimised while the user is in another program: marked there until the user
-        // is back.
-        if (m_pUserWatch != nullptr) {
-            m_attentionWanted = true;
-            MarkForAttentionOnceListed();
-        }
-        return;
-    }
+    // Minimised by the user, or waiting for the user (it comes up, and back here, once the
+    // user is back).
+    if (!isVisible() || isMinimized() || Waiting()) return;
     if (KeyboardElsewhere()) {
-        // The user went to another program meanwhile: it keeps the keyboard and its place.
+        // The user went to another program meanwhile: it keeps the keyboard and its place,
+        // and this window comes with the user.
         m_attentionAsked = true;
         QApplication::alert(this);
+        WatchForTheUser();
         return;
     }
-    raise();
-    activateWindow();
+    ormidon::GiveKeyboard(this);
+    // A switch of the user's that the window manager took just before the request wins (the
+    // request is older): then too the window comes with the user.
+    WatchForTheUser();
+}
+
+bool HandOffWindow::Waiting() const {
+    const ormidon::OpeningRule* rule = ormidon::OpeningRule::Instance();
+    return rule != nullptr && windowHandle() != nullptr && rule->Waiting(windowHandle());
 }
 
 void HandOffWindow::ShowAgain() {
@@ -305,9 +299,6 @@ bool HandOffWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void HandOffWindow::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange && !isMinimized() &&
-        layout()->sizeConstraint() == QLayout::SetNoConstraint)
-        layout()->setSizeConstraint(QLayout::SetDefaultConstraint);
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) m_hadKeyboard = true;
 }
 

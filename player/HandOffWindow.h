@@ -20,7 +20,8 @@
 // window that it maps without the keyboard over that program) and comes up once the user is
 // back in the downloading program; one on its own then takes the keyboard. A minimised window
 // that the program gives a new download is shown again, without the keyboard: the program puts
-// it in its order; while another program has the keyboard, once the user is back.
+// it in its order; while another program has the keyboard, once the user is back. Where the
+// user is is read as the downloading program reads it (a desktop is nobody's program).
 #include <QString>
 #include <QWidget>
 #include <cstdint>
@@ -30,6 +31,7 @@
 #include <string>
 
 #include "platform/PlayerLinkFrame.h"
+#include "platform/window/Whereabouts.h"
 #include "platform/window/WindowListWatch.h"
 #include "platform/window/WindowManager.h"
 
@@ -105,13 +107,15 @@ class HandOffWindow : public QWidget {
     // watched until then, or until the user brings it up.
     void WatchForTheUser();
     void ComeBackIfUserIsBack();
-    // On its own and minimised while the user is away: the attention mark, once the window
-    // manager lists the window.
-    void MarkForAttentionOnceListed();
     void StopWatchingForTheUser();
-    // True while a window of another program than this one and the downloading one has the
-    // keyboard.
+    // Where the user is, this player's and the downloading program's windows being no other
+    // program's.
+    ormidon::Whereabouts Where() const;
+    // True while the user is in another program, or on the way there.
     bool KeyboardElsewhere() const;
+    // True while the window waits for the user, minimised, since it opened while the user was
+    // in another program.
+    bool Waiting() const;
     // On its own: to the front with the keyboard, or, while another program has it, asks for
     // attention without coming over it.
     void TakeKeyboardOrAskAttention();
@@ -149,5 +153,4 @@ class HandOffWindow : public QWidget {
     bool m_attentionAsked = false;
     // Opened away: tells when the keyboard changes hands, until the window is up.
     ormidon::WindowListWatch* m_pUserWatch = nullptr;
-    bool m_attentionWanted = false;
 };

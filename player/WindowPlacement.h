@@ -9,6 +9,8 @@
 #include <QScreen>
 #include <QWidget>
 
+#include "platform/window/WindowManager.h"
+
 // Esc, Ctrl+W, Ctrl+Q and Alt+F4.
 inline bool IsCloseKey(const QKeyEvent* event) {
     return event->key() == Qt::Key_Escape || event->matches(QKeySequence::Close) ||
@@ -28,9 +30,11 @@ inline void CentreOnScreen(QWidget* window) {
     window->move(frame.topLeft());
 }
 
-// Raises and activates `window` each time it is shown as a window of its own. Without a
-// window manager nothing else gives a new window the keyboard: its keys would go to the
-// window it covers. Asked once the window is on the screen, after the display's own doing.
+// Raises and activates `window` each time it is shown as a window of its own, without a
+// window manager: nothing else gives a new window the keyboard then, and its keys would go to
+// the window it covers. A window manager gives it the keyboard as it maps it, unless the user
+// went to another program since the window's user time. Asked once the window is on the
+// screen, after the display's own doing.
 class ActivateWhenShown : public QObject {
   public:
     explicit ActivateWhenShown(QWidget* window) : QObject(window) {
@@ -43,7 +47,7 @@ class ActivateWhenShown : public QObject {
             QMetaObject::invokeMethod(
                 window,
                 [window] {
-                    if (!window->isVisible()) return;
+                    if (!window->isVisible() || ormidon::WindowManagerRuns()) return;
                     window->raise();
                     window->activateWindow();
                 },

@@ -14,6 +14,9 @@
 #include "PlayerWindow.h"
 #include "WindowPlacement.h"
 #include "platform/PlayerLink.h"
+#include "platform/StartupNotice.h"
+#include "platform/UserTime.h"
+#include "platform/window/OpeningRule.h"
 #include "platform/window/WindowManager.h"
 
 #ifdef ORMIDON_PLAYER_HOLD_SUFFIX
@@ -36,8 +39,35 @@ bool HoldAsked(const std::string& file, const char* suffix) {
 }  // namespace
 #endif
 
+namespace {
+
+// The process of the program that started this one, as it names itself; 0: none.
+int64_t StartingProgram() {
+    const char* program = std::getenv(ormidon::kPlayerProgramVariable);
+    if (program == nullptr) return 0;
+    int64_t pid = 0;
+    const char* end = program + std::strlen(program);
+    const auto [rest, error] = std::from_chars(program, end, pid);
+    return error == std::errc() && rest == end && pid > 0 ? pid : 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    // The user's time in the program that started this one, which the startup id carries:
+    // this one's windows open weighed by it, until the user acts here. Read before Qt takes
+    // the id for itself.
+    if (const char* startup = std::getenv("DESKTOP_STARTUP_ID"))
+        ormidon::NoteUserTime(ormidon::TimeOfStartupId(startup));
+    // Its windows are no other program's for this one.
+    const int64_t program = StartingProgram();
+    ormidon::SetPartnerProcess(program);
     QApplication application(argc, argv);
+    ormidon::InstallOpeningRule();
+    // A window of this player's that waited for the user comes up with the keyboard when the
+    // user is back in the program that started it.
+    if (ormidon::OpeningRule* rule = ormidon::OpeningRule::Instance())
+        rule->SetKeyboardBackThroughPartner(true);
     PlayerWindow window;
     const PlayerArguments arguments = ParsePlayerArguments(argc, argv);
     // A Dynamic Download: the growing download is followed over the link.
@@ -47,14 +77,8 @@ int main(int argc, char** argv) {
         // The downloading program keeps its windows and this one in one order whichever
         // shows first; without a window manager nothing else gives this one the keyboard.
         if (ormidon::WindowManagerRuns()) handOff.LeaveOrderToWindowManager();
-        // The downloading program, whose windows the keyboard may be taken from: a number, or
-        // nothing.
-        if (const char* program = std::getenv(ormidon::kPlayerProgramVariable)) {
-            int64_t pid = 0;
-            const char* end = program + std::strlen(program);
-            const auto [rest, error] = std::from_chars(program, end, pid);
-            if (error == std::errc() && rest == end && pid > 0) handOff.SetDownloadingProgram(pid);
-        }
+        // The downloading program, whose windows the keyboard may be taken from.
+        handOff.SetDownloadingProgram(program);
 #ifdef ORMIDON_PLAYER_HOLD_SUFFIX
         if (HoldAsked(arguments.file.value_or(""), ORMIDON_PLAYER_EARLY_HOLD_SUFFIX))
             std::raise(SIGSTOP);

@@ -8,6 +8,7 @@
 #include "core/StringTable.h"
 #include "net/DeviceSearchExchange.h"
 #include "platform/window/KeyPressGuard.h"
+#include "platform/window/OpeningRule.h"
 #include "platform/window/QtMessageBoxSink.h"
 #include "platform/window/ScrollBarStyle.h"
 
@@ -17,6 +18,8 @@ int main(int argc, char** argv) {
     QApplication::setStyle(new ormidon::ScrollBarStyle);
     // A key press acts once, in the window that got it: not again when that window closed.
     ormidon::InstallKeyPressGuard();
+    // Every window opens, and comes back, as the user's doings elsewhere allow.
+    ormidon::InstallOpeningRule();
     // The demo points the device search at the simulated recorder's loopback responder.
     ApplyDeviceSearchEnvironment();
     ormidon::QtMessageBoxSink messageBoxes(

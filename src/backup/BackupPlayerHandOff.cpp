@@ -6,6 +6,7 @@
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
 #include "platform/PlayerLink.h"
+#include "platform/UserTime.h"
 
 ormidon::PlayerLink& BackupPlayerLink() {
     static ormidon::PlayerLink link;
@@ -18,6 +19,7 @@ void ForgetBackupPlayer() {
     link.h_BackupPlayerWnd = 0;
     link.DropPlayer();
     link.CloseMutex();
+    ormidon::SetPartnerProcess(0);
 }
 
 bool ChooseBackupPlayer(bool dynamicDownload, const std::string& file, uint32_t sender) {
@@ -61,12 +63,15 @@ bool ChooseBackupPlayer(bool dynamicDownload, const std::string& file, uint32_t 
     link.ExpectPlayer(pid);
     link.f_BackupPlayerStarted = 1;
     link.dw_BackupPlayerProcessId = static_cast<uint32_t>(pid);
+    // Its windows are no other program's for this one.
+    ormidon::SetPartnerProcess(pid);
 
     // The player's HELLO stands for its start-up: it says it once its window is made,
     // whether or not the window is on the screen yet.
     if (link.WaitHello(kPlayerHelloWaitMs) == 0) {
         link.ExpectPlayer(0);  // a late player is not taken on for this download
         link.dw_BackupPlayerProcessId = 0;
+        ormidon::SetPartnerProcess(0);
         ormidon::ShowMessage(kMsgPlayerNoWindow);
         return true;
     }

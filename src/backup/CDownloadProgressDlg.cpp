@@ -234,8 +234,12 @@ CDownloadProgressDlg::CDownloadProgressDlg(QWidget* parent, NetworkBackupJob job
     m_pPlay->setEnabled(false);
     m_pPlay->hide();
     ormidon::SetControlId(m_pPlay, kIdPlay);
+    // Enter means Cancel, then Exit, wherever the keyboard landed as the window came up:
+    // PLAY never takes the default over while it has the keyboard.
+    m_pPlay->setAutoDefault(false);
     m_pCancel = new QPushButton("Cancel", this);
     m_pCancel->setGeometry(200, 80, 100, 28);
+    m_pCancel->setDefault(true);
     ormidon::SetControlId(m_pCancel, kIdCancel);
     connect(m_pCancel, &QPushButton::clicked, this, &CDownloadProgressDlg::OnCancel);
     connect(m_pPlay, &QPushButton::clicked, this, &CDownloadProgressDlg::OnPlay);

@@ -18,8 +18,12 @@
 #include <vector>
 
 #include "platform/PlayerLink.h"
+#include "platform/window/OpeningRule.h"
 #include "platform/window/PlaceBeside.h"
+#include "platform/window/UserTimeWatch.h"
+#include "platform/window/Whereabouts.h"
 #include "platform/window/WindowListWatch.h"
+#include "platform/window/WindowManagerSync.h"
 
 namespace {
 
@@ -30,14 +34,6 @@ using Placement = PlayerWindowOrder::Placement;
 bool RightAbove(const std::vector<uint64_t>& stacking, uint64_t upper, uint64_t lower) {
     const auto low = std::find(stacking.begin(), stacking.end(), lower);
     return low != stacking.end() && low + 1 != stacking.end() && *(low + 1) == upper;
-}
-
-// True when `window` is one of this program's top-level windows.
-bool IsOwnWindow(uint64_t window) {
-    const QWindowList ours = QGuiApplication::topLevelWindows();
-    return std::any_of(ours.begin(), ours.end(), [&](const QWindow* mine) {
-        return mine->handle() != nullptr && mine->winId() == window;
-    });
 }
 
 bool Close(QPoint a, QPoint b) {
@@ -59,6 +55,12 @@ PlayerWindowOrder::PlayerWindowOrder(QWidget* window, ormidon::PlayerLink* link)
     QWidget* parent = window->parentWidget();
     m_sheet = parent != nullptr ? parent->window() : nullptr;
     window->installEventFilter(this);
+    // A window that opened while the user was in another program is brought up by the rule of
+    // every opening window; the order is made from there.
+    if (ormidon::OpeningRule* rule = ormidon::OpeningRule::Instance())
+        connect(rule, &ormidon::OpeningRule::CameBack, this, [this](QWindow* back) {
+            if (m_window != nullptr && back == m_window->windowHandle()) Update(Cause::WindowList);
+        });
 }
 
 PlayerWindowOrder::~PlayerWindowOrder() { m_tie.Release(); }
@@ -109,8 +111,7 @@ void PlayerWindowOrder::Update(Cause cause) {
     // Where the keyboard is, read once: every decision of this change is made on one view. A
     // report of a download that no player follows needs none.
     const Keyboard keyboard = (m_bPlayer && m_bWindowManager && m_state != State::Gone) ||
-                                      cause == Cause::End || cause == Cause::Opening ||
-                                      m_bOpenedAway || m_handBackAsksLeft > 0
+                                      cause == Cause::End || m_handBackAsksLeft > 0
                                   ? ReadKeyboard()
                                   : Keyboard{};
     // The player's window went with the user in it: only the keyboard is still looked after.
@@ -118,34 +119,6 @@ void PlayerWindowOrder::Update(Cause cause) {
         HandKeyboardBackToSheet(keyboard);
         if (m_handBackAsksLeft == 0) Finish();
         return;
-    }
-    if (cause == Cause::Opening && m_window != nullptr && !open && keyboard.Away() &&
-        ormidon::WindowManagerRuns()) {
-        // The user went to another program while the download was started (the player
-        // awaited, or a busy computer). A window that is mapped asks for the keyboard, and a
-        // window manager brings up the sheet with it: it opens minimised instead, asking for
-        // nothing (no time of the user's), and comes up with the keyboard once the user is
-        // back. The window manager's list of windows shows it meanwhile.
-        // A move shows a minimised window again (Qt maps it), and a dialog that has no place
-        // of its own is centred over its owner as it shows: it is given that place first.
-        if (!m_window->testAttribute(Qt::WA_Moved) && m_window->parentWidget() != nullptr) {
-            QRect frame = m_window->frameGeometry();
-            frame.moveCenter(m_window->parentWidget()->window()->frameGeometry().center());
-            m_window->move(frame.topLeft());
-        }
-        m_window->setWindowState(m_window->windowState() | Qt::WindowMinimized);
-        m_window->setAttribute(Qt::WA_ShowWithoutActivating);
-        ormidon::MapMinimisedWithoutKeyboard(m_window);
-        // Modal for no window of the program's meanwhile: a window manager that raises a
-        // window it maps without the keyboard (openbox does) raises the one window a modal
-        // window is for with it, and the sheet would come up over the other program.
-        if (QWindow* handle = m_window->windowHandle()) {
-            m_awayParent = handle->transientParent();
-            handle->setTransientParent(nullptr);
-        }
-        m_bOpenedAway = true;
-        // Watched until it is on the screen again, whatever happens to the player meanwhile.
-        WatchTheDisplay();
     }
     // A show wrote Qt's own ties anew.
     if (open && cause == Cause::Shown) m_bShownAgain = true;
@@ -199,11 +172,11 @@ void PlayerWindowOrder::Update(Cause cause) {
     } else if (m_bPlayer && !m_bWindowManager && open &&
                (cause == Cause::Report || cause == Cause::End)) {
         // Without a window manager the player's windows cover this one as they open: every
-        // report brings it back over them, leaving the keyboard where it is.
-        m_window->raise();
+        // report brings it back over them, leaving the keyboard where it is. Off X11, where
+        // nothing names the player's window, to the front.
+        const uint64_t player = m_link->h_BackupPlayerWnd.load();
+        if (!ormidon::StackJustAbove(Self(), player, PlayerProcess())) m_window->raise();
     }
-    if (open && m_bShown && m_bOpenedAway && cause != Cause::Moved)
-        BringBackWhenUserIsBack(keyboard);
     // The end is to be read and answered: the window comes to the front with the keyboard
     // when the keyboard is with this program or its player; another program keeps it, and
     // the window asks for the user's attention.
@@ -227,6 +200,10 @@ PlayerWindowOrder::PlayerState PlayerWindowOrder::ReadPlayerState(const Keyboard
         }
         if (!ormidon::IsShownWindowOf(m_player, m_pid)) return State::Looking;
         m_bFound = true;
+        // A press in it is the user's time: the keyboard given back once it went (a key in it
+        // may close it) carries a time the window manager takes.
+        if (ormidon::UserTimeWatch* watch = ormidon::UserTimeWatch::Instance())
+            watch->FollowPartnerWindow(m_player);
         m_bMoved = true;
     }
     // No longer listed: withdrawn while it is still there; gone once it was destroyed, since X
@@ -235,29 +212,52 @@ PlayerWindowOrder::PlayerState PlayerWindowOrder::ReadPlayerState(const Keyboard
     if (ormidon::IsMinimisedOrWithdrawn(m_player) || !ormidon::IsShownWindowOf(m_player, m_pid))
         return State::Minimised;
     // While another program has the keyboard, or the window manager is between two holders,
-    // nothing is asked: the order is made once the user is back in a window of this program
-    // or the player's.
-    return keyboard.Away() ? State::Waiting : State::InOrder;
+    // or nobody has it (it may be on its way to another program), nothing is asked: the order
+    // is made once the user is back in a window of this program or the player's.
+    return keyboard.Away() || keyboard.window == 0 ? State::Waiting : State::InOrder;
 }
 
 PlayerWindowOrder::Keyboard PlayerWindowOrder::ReadKeyboard() const {
+    // The one reading of where the user is: the player's windows are no other program's.
+    const ormidon::Whereabouts where = ormidon::ReadWhereabouts(PlayerProcess());
     Keyboard keyboard;
-    const std::optional<ormidon::KeyboardHolder> holder = ormidon::KeyboardHolderNow();
-    // Off X11 nothing tells: the window takes it as it always did.
-    if (!holder) return keyboard;
-    // The window manager moves the display's focus before it names the new holder.
-    keyboard.switching = !holder->settled;
-    if (holder->window == 0) return keyboard;
-    keyboard.window = holder->window;
-    // A desktop or a dock is nobody's program: a click on the desktop leaves the user here.
-    if (ormidon::IsDesktopOrDock(holder->window)) return keyboard;
-    // Another program's window: not one of this program's windows, nor the player's.
-    if (holder->pid > 0 && holder->pid == static_cast<int64_t>(::getpid())) return keyboard;
-    const int64_t player = m_link->dw_BackupPlayerProcessId.load();
-    if (player > 0 && holder->pid == player) return keyboard;
-    // A window of this program that does not name its process.
-    if (!IsOwnWindow(holder->window)) keyboard.other = holder->window;
+    keyboard.window = where.window;
+    keyboard.other = where.other;
+    keyboard.switching = where.switching;
     return keyboard;
+}
+
+int64_t PlayerWindowOrder::PlayerProcess() const {
+    return static_cast<int64_t>(m_link->dw_BackupPlayerProcessId.load());
+}
+
+bool PlayerWindowOrder::WaitsForTheUser() const {
+    const ormidon::OpeningRule* rule = ormidon::OpeningRule::Instance();
+    return rule != nullptr && m_window != nullptr && m_window->windowHandle() != nullptr &&
+           rule->Waiting(m_window->windowHandle());
+}
+
+bool PlayerWindowOrder::SettledForARequest() {
+    if (m_bViewSettled) return true;
+    if (!m_bSettling) {
+        m_bSettling = true;
+        ormidon::AfterTheWindowManager(this, [this] {
+            m_bSettling = false;
+            // The change that follows reads a view the window manager settled.
+            m_bViewSettled = true;
+            Update(Cause::WindowList);
+            m_bViewSettled = false;
+        });
+    }
+    return false;
+}
+
+void PlayerWindowOrder::GiveKeyboardIfHere(QWidget* window) {
+    // Read again right before the request: the user may have left since the change's view.
+    // With nobody under a window manager, the keyboard may be on its way to another program.
+    const Keyboard keyboard = ReadKeyboard();
+    if (window == nullptr || keyboard.Away() || (keyboard.window == 0 && m_bWindowManager)) return;
+    ormidon::GiveKeyboard(window);
 }
 
 bool PlayerWindowOrder::AsksLeftFor(uint64_t holder) {
@@ -279,6 +279,13 @@ uint64_t PlayerWindowOrder::Self() const {
 void PlayerWindowOrder::ApplyInOrder(const Keyboard& keyboardNow) {
     const uint64_t other = keyboardNow.other;
     const uint64_t keyboard = keyboardNow.window;
+    // A window manager may have minimised this window with the player's, or the user did from
+    // a task bar: it never stays hidden while the user is back with the windows it keeps
+    // waiting. Through the player's window it comes up over it, which keeps the keyboard.
+    if (m_window->isMinimized() && !WaitsForTheUser()) {
+        ormidon::MapAgain(m_window->windowHandle());
+        if (keyboard != m_player) GiveKeyboardIfHere(m_window);
+    }
     TieToPlayer();
     KeepBesidePlayer();
     const uint64_t self = Self();
@@ -300,20 +307,28 @@ void PlayerWindowOrder::ApplyInOrder(const Keyboard& keyboardNow) {
     // few times for each window with the keyboard, so that one that will not stack as asked
     // is not asked in a loop.
     const bool asksLeft = AsksLeftFor(keyboard);
-    if (!inOrder && asksLeft && (other == 0 || m_asked.MayAsk(keyboard))) {
+    if (!inOrder && asksLeft && (other == 0 || m_asked.MayAsk(keyboard)) && SettledForARequest() &&
+        !ReadKeyboard().Away()) {
         --m_asksLeft;
-        if (userInOrder || sheet == 0) {
-            // The player's window to the front without the keyboard (a pager's request), then
-            // this window over it: a raise of this program's own window, which a window manager
-            // that ignores a pager's restacking takes too, and which brings up the player's
-            // window that it is tied to with it.
-            ormidon::RaiseWithoutActivating(m_player);
-            m_window->raise();
+        // Each just above one of this program's windows or the player's, never at the top
+        // of everything: a window of another program that stands above them stays there (a
+        // window manager that takes no sibling puts a window at the top, so nothing is asked
+        // then). One request for each change, on a view read again right before it: the
+        // window manager's answer is the next change, and the user may have gone elsewhere
+        // in between.
+        const int64_t pid = PlayerProcess();
+        // The player's window is where it goes once it stands next to the one it goes with
+        // (above this one first, where the user is in this one: this one then comes over it).
+        const bool playerPlaced =
+            keyboard == self
+                ? RightAbove(stacking, self, m_player) || RightAbove(stacking, m_player, self)
+                : userInOrder || sheet == 0 || RightAbove(stacking, m_player, sheet);
+        if (!playerPlaced) {
+            // Where the user is: the player's window right beneath this one; else just above
+            // the sheet.
+            ormidon::StackJustAbove(m_player, keyboard == self ? self : sheet, pid);
         } else {
-            // Each just above the one beneath it, in order whether or not the window manager
-            // restacks by a sibling.
-            ormidon::RaiseWithoutActivating(m_player, sheet);
-            ormidon::RaiseWithoutActivating(self, m_player);
+            ormidon::StackJustAbove(self, m_player, pid);
         }
         m_asked.Asked(keyboard);
     } else if (inOrder) {
@@ -326,11 +341,12 @@ void PlayerWindowOrder::ApplyInOrder(const Keyboard& keyboardNow) {
     // The user clicked or switched to a window of this program that the download window keeps
     // waiting (the sheet, the main window): the keyboard goes to the download window, once for
     // each such change (a moment with nobody between is none).
-    if (keyboard != 0 && keyboard != self && keyboard != m_player && IsOwnWindow(keyboard)) {
+    if (keyboard != 0 && keyboard != self && keyboard != m_player &&
+        ormidon::IsOwnTopLevel(keyboard)) {
         if (keyboard != m_keyboardTakenFrom && QGuiApplication::modalWindow() != nullptr &&
             QGuiApplication::modalWindow() == m_window->windowHandle()) {
             m_keyboardTakenFrom = keyboard;
-            m_window->activateWindow();
+            GiveKeyboardIfHere(m_window);
         }
     } else if (keyboard == self || keyboard == m_player) {
         m_keyboardTakenFrom = 0;
@@ -352,8 +368,9 @@ void PlayerWindowOrder::ApplyWaiting(const Keyboard& keyboard) {
     // Nothing is asked of the window manager for these windows while another program has the
     // keyboard: what it does with the windows the user left is what the user expects, and a
     // request on a view taken between two holders would undo the user's switch. The download
-    // window keeps to the player's window and its place beside it, which raise nothing.
-    TieToPlayer();
+    // window keeps its place beside the player's, which raises nothing; it is tied to the
+    // player's once the user is back (a window manager raises a window whose modality changes,
+    // and the tie ends its modality for the window manager).
     KeepBesidePlayer();
     if (keyboard.other != 0) m_keyboardTakenFrom = 0;
 }
@@ -365,7 +382,7 @@ void PlayerWindowOrder::ApplyMinimised(const Keyboard& keyboardNow) {
     // main window, which it keeps waiting, never wait for a window that nobody sees.
     TieToSheet();
     m_bAttentionCleared = false;
-    if (away) return;
+    if (away || WaitsForTheUser()) return;
     const uint64_t self = Self();
     const uint64_t keyboard = keyboardNow.window;
     // With nobody, the keyboard may be on its way to another program's window as the user
@@ -375,13 +392,14 @@ void PlayerWindowOrder::ApplyMinimised(const Keyboard& keyboardNow) {
         m_keyboardTakenFrom = 0;
         return;
     }
-    if (keyboard == m_keyboardTakenFrom && !ormidon::IsMinimisedOrWithdrawn(self)) return;
+    const bool minimised = m_window->isMinimized();
+    if (keyboard == m_keyboardTakenFrom && !minimised) return;
     m_keyboardTakenFrom = keyboard;
-    // A window manager that took the window away with the player's gives it back as it gives
-    // it the keyboard.
-    if (ormidon::IsMinimisedOrWithdrawn(self)) ormidon::GiveKeyboardTo(self);
-    m_window->raise();
-    m_window->activateWindow();
+    // A window manager that took the window away with the player's: it comes back.
+    if (minimised) m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
+    // The keyboard brings it to the front: where the window manager minimised it with the
+    // player's, it comes up with it.
+    GiveKeyboardIfHere(m_window);
 }
 
 void PlayerWindowOrder::ApplyLate(const Keyboard& keyboard) {
@@ -399,8 +417,8 @@ void PlayerWindowOrder::ApplyLate(const Keyboard& keyboard) {
             // it. A window of another program that has the keyboard beneath the sheet stays
             // covered by the sheet only.
             if (sheet != 0 && !ormidon::StackedInOrder({sheet, m_player})) {
-                if (m_asked.MayAsk(other)) {
-                    ormidon::RaiseWithoutActivating(m_player, sheet);
+                if (m_asked.MayAsk(other) && SettledForARequest() && !ReadKeyboard().Away()) {
+                    ormidon::StackJustAbove(m_player, sheet, PlayerProcess());
                     m_asked.Asked(other);
                 }
                 return;
@@ -443,7 +461,7 @@ bool PlayerWindowOrder::KeyboardBackWhenPlayerGoes(const Keyboard& keyboard) {
 void PlayerWindowOrder::HandKeyboardBackToSheet(const Keyboard& keyboard) {
     const uint64_t sheet = SheetWindow();
     // Done once the keyboard is in this program: from then on where it goes is the user's.
-    if (sheet == 0 || (keyboard.window != 0 && IsOwnWindow(keyboard.window))) {
+    if (sheet == 0 || (keyboard.window != 0 && ormidon::IsOwnTopLevel(keyboard.window))) {
         m_handBackAsksLeft = 0;
         return;
     }
@@ -457,47 +475,20 @@ void PlayerWindowOrder::HandKeyboardBackToSheet(const Keyboard& keyboard) {
     ormidon::GiveKeyboardTo(sheet);
 }
 
-void PlayerWindowOrder::BringBackWhenUserIsBack(const Keyboard& keyboard) {
-    // Back in a window of this program or the player's: with nobody, the keyboard may be on
-    // its way elsewhere.
-    if (keyboard.window == 0 || keyboard.Away()) return;
-    m_bOpenedAway = false;
-    // Modal for the sheet again, before it comes up over it.
-    if (QWindow* handle = m_window->windowHandle(); handle != nullptr && m_awayParent != nullptr) {
-        handle->setTransientParent(m_awayParent);
-        if (!m_tie.Tied()) ormidon::WriteTransientParent(m_window);
-    }
-    m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
-    // Back through the player's window: it keeps the keyboard, as at every return through it;
-    // the window comes up over it (it asked for no keyboard as it was mapped).
-    if (m_state != State::Gone && keyboard.window == m_player) {
-        m_window->raise();
-    } else {
-        // A window manager shows a minimised window as it gives it the keyboard.
-        if (ormidon::IsMinimisedOrWithdrawn(Self())) ormidon::GiveKeyboardTo(Self());
-        m_window->activateWindow();
-    }
-    m_window->setAttribute(Qt::WA_ShowWithoutActivating, false);
-    if (QWindow* handle = m_window->windowHandle())
-        handle->setProperty("_q_showWithoutActivating", false);
-    // Done with the display once the player went meanwhile.
-    if (m_state == State::Gone) Finish();
-}
-
 void PlayerWindowOrder::TakeKeyboardIfInReach(const Keyboard& keyboard, bool attention) {
     if (m_window == nullptr || !m_window->isVisible()) return;
     // In reach while this program or its player has it; with nobody under a window manager
     // the keyboard may be on its way to another program (without one, nobody is the rule).
     const bool inReach = !keyboard.Away() && (keyboard.window != 0 || !m_bWindowManager);
     if (inReach) {
-        if (m_bOpenedAway) {
-            BringBackWhenUserIsBack(keyboard);
-            return;
-        }
-        m_window->raise();
-        m_window->activateWindow();
+        // A window that waits for the user comes up with the user (the rule of every opening
+        // window).
+        if (WaitsForTheUser()) return;
+        GiveKeyboardIfHere(m_window);
     } else if (attention) {
-        QApplication::alert(m_window);
+        // Asked of the window manager as the mark is taken off (Qt would keep its own account,
+        // and ask nothing once it thinks the mark is still on); Qt's own off X11.
+        if (!ormidon::AskForAttention(Self())) QApplication::alert(m_window);
         m_bAlerted = true;
     }
 }
@@ -506,10 +497,14 @@ void PlayerWindowOrder::TieToPlayer() {
     // A window that opened while the user was in another program is tied to nothing until the
     // user is back: a window manager minimises the window that a minimised window is for with
     // it, and may take the tie as it takes the window on.
-    if (m_bOpenedAway) return;
+    if (WaitsForTheUser()) return;
     // A show writes the window's ties as Qt has them: Qt's is the sheet's, the player's is
     // written once for each show and whenever it was given back.
     if ((m_tie.Tied() && !m_bShownAgain) || m_window == nullptr) return;
+    // The tie ends the window's modality for the window manager, and a window manager raises a
+    // window whose modality changes: only where the user is here right now.
+    const Keyboard keyboard = ReadKeyboard();
+    if (keyboard.Away() || keyboard.window == 0) return;
     m_bShownAgain = false;
     m_tie.Tie(m_window, m_player);
 }
@@ -567,7 +562,7 @@ void PlayerWindowOrder::KeepBesidePlayer() {
     if (m_placement == Placement::MovedByUser || m_placement == Placement::Placing) return;
     // A move shows a minimised window again (Qt maps it): one that opened while the user was
     // in another program is placed once the user is back.
-    if (m_window->isMinimized()) return;
+    if (m_window->isMinimized() || WaitsForTheUser()) return;
     m_bMoved = false;
     if (!m_bShown) {
         PlaceBesidePlayer();
@@ -651,23 +646,33 @@ bool PlayerWindowOrder::eventFilter(QObject* watched, QEvent* event) {
 
 void PlayerWindowOrder::Closing() {
     m_bKeyboardToPlayer = false;
-    // The window the user sees beneath this one gets the keyboard that this one had: the
-    // player's window, when it stands there; otherwise the window manager hands it back.
-    if (!m_bWindowManager || !m_bFound || m_window == nullptr || !m_window->isVisible() ||
-        !m_link->PlayerConnected() || !ormidon::IsManagedWindowOf(m_player, m_pid))
-        return;
-    if (m_state != State::InOrder && m_state != State::Waiting) return;
-    const uint64_t self = Self();
+    m_bKeyboardToSheet = false;
+    // The keyboard that this window had goes to a window of this download the user sees:
+    // the player's window, when it follows the download and is shown; otherwise the sheet.
+    // Never to whichever window the window manager would hand it to (another program's, where
+    // the user was before coming back through this window). Where the user has it elsewhere,
+    // it stays there.
+    if (!m_bWindowManager || m_window == nullptr || !m_window->isVisible()) return;
     const std::optional<ormidon::KeyboardHolder> holder = ormidon::KeyboardHolderNow();
-    m_bKeyboardToPlayer =
-        holder && holder->window == self && ormidon::WindowBeneath(self) == m_player;
+    if (!holder || holder->window != Self()) return;
+    m_bKeyboardToPlayer = m_bFound && m_link->PlayerConnected() &&
+                          (m_state == State::InOrder || m_state == State::Waiting) &&
+                          ormidon::IsShownWindowOf(m_player, m_pid);
+    m_bKeyboardToSheet = !m_bKeyboardToPlayer && SheetWindow() != 0;
 }
 
 void PlayerWindowOrder::Closed() {
     // Still tied as it went: a window manager hands the keyboard back to the window it
     // belongs to, the player's.
     m_tie.Release();
-    if (m_bKeyboardToPlayer) ormidon::GiveKeyboardTo(m_player);
+    if (m_bKeyboardToPlayer) {
+        ormidon::GiveKeyboardTo(m_player);
+        // The user goes on there: a key that closes it is the user's time.
+        if (ormidon::UserTimeWatch* watch = ormidon::UserTimeWatch::Instance())
+            watch->FollowPartnerWindow(m_player);
+    }
+    if (m_bKeyboardToSheet) ormidon::GiveKeyboardTo(SheetWindow());
+    m_bKeyboardToSheet = false;
     // The user is in the player's window, or gets it now: when that window goes, the keyboard
     // comes back to the sheet beneath it rather than to a window of another program that the
     // window manager finds in its history.
@@ -695,9 +700,6 @@ void PlayerWindowOrder::Finish() {
     m_state = State::Gone;
     // The keyboard is still to come back to the sheet: watched until it is there.
     if (m_handBackAsksLeft > 0) return;
-    // A window that opened away is watched until it is on the screen again: nothing else may
-    // tell of the user's return once the player went.
-    if (m_bOpenedAway && m_window != nullptr) return;
     if (m_pWatch != nullptr) {
         // It may be telling of a change right now.
         disconnect(m_pWatch, nullptr, this, nullptr);

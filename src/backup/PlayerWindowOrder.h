@@ -6,10 +6,13 @@
 // through Update: the window manager's list, stacking or active window, the player's link,
 // the download window's show, moves and status reports. Each works out from the states below
 // what is wanted and asks the window manager only for what differs: at a change that leaves
-// the order undone, a few times at most for one window with the keyboard. While another
-// program has the keyboard, or the window manager is between two holders (the display's focus
-// is already elsewhere than the window it names active), nothing is asked for these windows
-// at all, but the attention mark at an end.
+// the order undone, a few times at most for one window with the keyboard. Where the user is
+// comes from one reading shared with the rest of the program (Whereabouts: a desktop is
+// nobody's program), made again right before each request. While another program has the
+// keyboard, or the window manager is between two holders (the display's focus is already
+// elsewhere than the window it names active), nothing is asked for these windows at all, no
+// stacking, tie or place, but the attention mark at an end; so too at an end that finds
+// nobody at the keyboard under a window manager (it may be on its way to another program).
 //
 // The player's window:
 //
@@ -59,7 +62,10 @@
 // that it moves). It is watched until the user is back, whatever happens to the player
 // meanwhile, and then comes up: with the keyboard through the sheet or the main window, over
 // the player's window, which keeps the keyboard, through that. A player started meanwhile
-// opens minimised too and comes up as the user is back.
+// opens minimised too and comes up as the user is back. Whenever the user is in the player's
+// window, the sheet or the main window while the download window is minimised (a window
+// manager minimises it with the player's, and may show only the player's again), it comes
+// up: over the player's window, or with the keyboard through the sheet or the main window.
 //
 // Once the download window closed, the order looks after a player's window that is still to
 // show, or whose order waits for the user, with the sheet: it comes up just above the sheet,
@@ -155,8 +161,18 @@ class PlayerWindowOrder : public QObject {
     bool KeyboardBackWhenPlayerGoes(const Keyboard& keyboard);
     // Asks for the sheet's keyboard until this program has it, a bounded number of times.
     void HandKeyboardBackToSheet(const Keyboard& keyboard);
-    // A window opened while the user was in another program comes up once the user is back.
-    void BringBackWhenUserIsBack(const Keyboard& keyboard);
+    // The player's process, whose windows are no other program's.
+    int64_t PlayerProcess() const;
+    // True while the download window waits for the user, minimised, since it opened while the
+    // user was in another program (the rule of every opening window brings it back).
+    bool WaitsForTheUser() const;
+    // Gives `window` the keyboard unless the user is away by now.
+    void GiveKeyboardIfHere(QWidget* window);
+    // True while the view of this change is one the window manager settled since the last
+    // request for the stacking: such a request carries no time that the window manager could
+    // weigh against a switch of the user's it took meanwhile. Otherwise asks it to settle,
+    // and the change that follows decides again.
+    bool SettledForARequest();
     // The download window's keyboard at its show and at the end.
     void TakeKeyboardIfInReach(const Keyboard& keyboard, bool attention);
     // Ties the download window to the player's window, or gives it back to the sheet.
@@ -212,6 +228,7 @@ class PlayerWindowOrder : public QObject {
     uint64_t m_handBackAskedWith = 0;  // the holder seen at the last request
     bool m_bShown = false;
     bool m_bKeyboardToPlayer = false;
+    bool m_bKeyboardToSheet = false;
     // A move of either window since the frames were last compared.
     bool m_bMoved = true;
     Placement m_placement = Placement::Unsettled;
@@ -224,7 +241,6 @@ class PlayerWindowOrder : public QObject {
     // The program's own move is under way: Qt tells of it at once.
     bool m_bOwnMove = false;
     bool m_bShownAgain = false;
-    // Opened minimised while another program had the keyboard, not brought back yet.
-    bool m_bOpenedAway = false;
-    QPointer<QWindow> m_awayParent;  // Qt's tie of the window, given back once the user is back
+    bool m_bSettling = false;
+    bool m_bViewSettled = false;
 };

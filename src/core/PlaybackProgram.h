@@ -8,8 +8,9 @@
 
 constexpr const char* kPlaybackProgramName = "Tamburo";
 
-// Starts the playback program with `arguments`, each handed over as one argument.
-// True when it is running.
+// Starts the playback program with `arguments`, each handed over as one argument, told this
+// program's process (kPlayerProgramVariable) and given a startup id that carries the user's
+// time (platform/StartupNotice.h). True when it is running.
 bool StartPlaybackProgram(const std::vector<std::string>& arguments);
 // The same with `environment` entries ("NAME=value") added; `pid` receives its process id.
 bool StartPlaybackProgram(const std::vector<std::string>& arguments,

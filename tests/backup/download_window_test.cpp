@@ -90,6 +90,28 @@ TEST_F(DownloadWindowTest, AFinishedDownloadOffersPlayAndExit) {
     ormidon::testing::SaveScreenshot(window.get(), "network-backup-done");
 }
 
+TEST_F(DownloadWindowTest, EnterInAFinishedWindowIsExitWhereverTheKeyboardLanded) {
+    // Which button has the keyboard depends on how the window came up (opened with it, or
+    // shown again from minimised, where it may land on PLAY): Enter means Exit either way.
+    auto window = Download();
+    ASSERT_EQ(window->LastStatus(), kBackupFinished);
+    window->activateWindow();
+    ASSERT_TRUE(ormidon::testing::ProcessEventsUntil(
+        [&] { return QApplication::activeWindow() == window.get(); }));
+    QPushButton* exit = ButtonOf(window.get(), CDownloadProgressDlg::kIdCancel);
+    QPushButton* play = ButtonOf(window.get(), CDownloadProgressDlg::kIdPlay);
+    for (QPushButton* focused : {play, exit, play}) {
+        SCOPED_TRACE(focused->text().toStdString() + " has the keyboard");
+        focused->setFocus(Qt::ActiveWindowFocusReason);
+        ASSERT_TRUE(ormidon::testing::ProcessEventsUntil([&] { return focused->hasFocus(); }));
+        // The dialog's Enter presses its one visible default button.
+        EXPECT_TRUE(exit->isDefault());
+        EXPECT_FALSE(play->isDefault());
+    }
+    QTest::keyClick(window.get(), Qt::Key_Return);
+    EXPECT_TRUE(ormidon::testing::ProcessEventsUntil([&] { return !window->isVisible(); }));
+}
+
 TEST_F(DownloadWindowTest, TheWindowsThreadAnswersAtTheEndOfTheDownload) {
     // From the moment the file is whole until the window shows the end, the window's
     // thread keeps answering: nothing on it waits for the end. The best of three downloads

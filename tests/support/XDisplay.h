@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/UserTime.h"
+#include "platform/window/Whereabouts.h"
 #include "platform/window/testing/WindowTesting.h"
 
 namespace ormidon::test {
@@ -130,9 +132,15 @@ class XDisplay {
 
     // A switch to `window` as the user makes it (a click, Alt+Tab, a task bar, a pager): a
     // request for the keyboard from the user's side, as the window manager takes it, at the
-    // display's time now (a window manager finds fault with a request without a time).
+    // display's time now (a window manager finds fault with a request without a time). Made
+    // to a window of this program that has the keyboard already, the window manager tells
+    // nothing of it: returns once the program took the request's time for the user's, as it
+    // takes a user's press before it acts on it.
     void ActivateAsUser(uint32_t window) {
-        ToWindowManager(window, "_NET_ACTIVE_WINDOW", {kFromTheUser, ServerTime()});
+        const xcb_timestamp_t time = ServerTime();
+        ToWindowManager(window, "_NET_ACTIVE_WINDOW", {kFromTheUser, time});
+        if (ormidon::IsOwnTopLevel(window))
+            WaitFor([&] { return !ormidon::XTimeAfter(time, ormidon::LastUserTime()); });
     }
     // A minimise of `window` by the user, as a task bar asks it (WM_CHANGE_STATE, iconic),
     // and the way back: a switch to it.

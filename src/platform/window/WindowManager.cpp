@@ -2,10 +2,12 @@
 
 #include <qpa/qplatformnativeinterface.h>
 #include <qpa/qplatformscreen.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QVariant>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
@@ -17,7 +19,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/UserTime.h"
 #include "platform/window/ClientMachine.h"
+#include "platform/window/Whereabouts.h"
 #include "platform/window/XcbConnection.h"
 
 namespace ormidon {
@@ -178,13 +182,11 @@ void AskWindowManager(xcb_connection_t* connection, xcb_window_t window, xcb_ato
                    reinterpret_cast<const char*>(&message));
 }
 
-// Asks the window manager to restack window `id` by `mode` (above or below), against
-// `sibling` or, when that is 0, its whole layer (_NET_RESTACK_WINDOW as a pager asks it,
-// source 2, which activates nothing).
+// Asks the window manager to restack window `id` by `mode` (above or below) against
+// `sibling` (_NET_RESTACK_WINDOW as a pager asks it, source 2, which activates nothing).
 bool Restack(uint64_t id, uint64_t sibling, uint32_t mode) {
     xcb_connection_t* connection = Connection();
-    if (connection == nullptr || !IsWindowId(id) || (sibling != 0 && !IsWindowId(sibling)))
-        return false;
+    if (connection == nullptr || !IsWindowId(id) || !IsWindowId(sibling)) return false;
     const xcb_atom_t restack = Atom(connection, "_NET_RESTACK_WINDOW");
     if (restack == kNoAtom) return false;
     AskWindowManager(connection, static_cast<xcb_window_t>(id), restack, 2,
@@ -277,23 +279,49 @@ bool NamesItself(const std::vector<uint32_t>& again, xcb_window_t named) {
     return named != kNoWindow && again.size() == 1 && again[0] == named;
 }
 
-// The time that a request for the keyboard carries: a window manager weighs the request by
-// it, and some find fault with one without. The display's time now, which Qt asks of the
-// server (a round trip): the time of the user's last press, which Qt keeps, may come before
-// the last change of the keyboard (this program's own window shown and given it since), and
-// a window manager drops a request older than that. Else that press, or the time of Qt's last
-// event from the display; 0 (now) when Qt keeps none. Qt keeps them with its connection and
-// gives them through a screen (any: it has one connection).
-xcb_timestamp_t RequestTime() {
-    QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
-    QScreen* screen = QGuiApplication::primaryScreen();
-    if (native == nullptr || screen == nullptr) return XCB_CURRENT_TIME;
-    for (const char* resource : {"gettimestamp", "appusertime", "apptime"}) {
-        const auto time = static_cast<xcb_timestamp_t>(
-            reinterpret_cast<quintptr>(native->nativeResourceForScreen(resource, screen)));
-        if (time != XCB_CURRENT_TIME) return time;
+// True when a window of another program than this one and `partner` stands above `sibling` in
+// the window manager's stacking, other than `id`, shown (not minimised), in the layer of
+// ordinary windows (not kept above them, not a desktop nor a dock).
+bool AnotherProgramAbove(xcb_connection_t* connection, xcb_window_t sibling, xcb_window_t id,
+                         int64_t partner) {
+    static constexpr const char* kNames[] = {
+        "_NET_CLIENT_LIST_STACKING", "_NET_WM_PID",         "_NET_WM_STATE",
+        "_NET_WM_STATE_HIDDEN",      "_NET_WM_STATE_ABOVE", "WM_STATE"};
+    const auto [stackingAtom, pidAtom, stateAtom, hidden, above, wmState] =
+        Atoms(connection, kNames);
+    const std::vector<uint32_t> stacking =
+        Values(connection, Root(connection), stackingAtom, XCB_ATOM_WINDOW);
+    const auto from = std::find(stacking.begin(), stacking.end(), sibling);
+    if (from == stacking.end()) return false;
+    const std::vector<uint32_t> upper(from + 1, stacking.end());
+    struct Asked {
+        OwnerAsked owner;
+        PropertyAsked states;
+        PropertyAsked wmState;
+    };
+    std::vector<Asked> asked;
+    asked.reserve(upper.size());
+    for (const uint32_t window : upper)
+        asked.push_back({AskOwner(connection, window, pidAtom),
+                         AskValues(connection, window, stateAtom, XCB_ATOM_ATOM),
+                         AskValues(connection, window, wmState, wmState, 1)});
+    const auto self = static_cast<int64_t>(::getpid());
+    bool found = false;
+    for (std::size_t i = 0; i < upper.size(); ++i) {
+        const int64_t pid = TakeOwner(connection, asked[i].owner);
+        const std::vector<uint32_t> states = TakeValues(connection, asked[i].states);
+        const std::vector<uint32_t> iconic = TakeValues(connection, asked[i].wmState);
+        if (found || upper[i] == id) continue;
+        if ((pid > 0 && (pid == self || pid == partner)) || IsOwnTopLevel(upper[i])) continue;
+        constexpr uint32_t kIconicState = 3;
+        if ((hidden != kNoAtom && Contains(states, hidden)) ||
+            (above != kNoAtom && Contains(states, above)) ||
+            (iconic.size() == 1 && iconic[0] == kIconicState))
+            continue;
+        if (IsDesktopOrDock(upper[i])) continue;
+        found = true;
     }
-    return XCB_CURRENT_TIME;
+    return found;
 }
 
 }  // namespace
@@ -396,12 +424,25 @@ void WindowTie::Release() {
     m_widget = nullptr;
 }
 
-bool RaiseWithoutActivating(uint64_t id, uint64_t sibling) {
+bool StackJustAbove(uint64_t id, uint64_t sibling, int64_t partner) {
+    xcb_connection_t* connection = Connection();
+    if (connection == nullptr || !IsWindowId(id) || !IsWindowId(sibling) || id == sibling)
+        return false;
+    if (!WindowManagerRuns()) {
+        // Nobody stacks the windows: restacked directly, as siblings of the root.
+        const uint32_t values[] = {static_cast<uint32_t>(sibling), XCB_STACK_MODE_ABOVE};
+        const xcb_void_cookie_t configured = xcb_configure_window_checked(
+            connection, static_cast<xcb_window_t>(id),
+            XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
+        xcb_discard_reply(connection, configured.sequence);
+        xcb_flush(connection);
+        return true;
+    }
+    if (AnotherProgramAbove(connection, static_cast<xcb_window_t>(sibling),
+                            static_cast<xcb_window_t>(id), partner)) {
+        return false;
+    }
     return Restack(id, sibling, XCB_STACK_MODE_ABOVE);
-}
-
-bool LowerUnder(uint64_t id, uint64_t sibling) {
-    return IsWindowId(sibling) && Restack(id, sibling, XCB_STACK_MODE_BELOW);
 }
 
 std::optional<KeyboardHolder> KeyboardHolderNow() {
@@ -435,15 +476,32 @@ std::optional<KeyboardHolder> KeyboardHolderNow() {
         if (window == root) window = kNoWindow;
         const PropertyAsked again = AskValues(connection, named, check, XCB_ATOM_WINDOW, 1);
         std::optional<OwnerAsked> owner;
-        if (window != kNoWindow) owner = AskOwner(connection, window, pidAtom);
+        std::optional<xcb_get_window_attributes_cookie_t> there;
+        if (window != kNoWindow) {
+            owner = AskOwner(connection, window, pidAtom);
+            there = xcb_get_window_attributes(connection, window);
+        }
         if (NamesItself(TakeValues(connection, again), named)) {
-            holder.window = window;
             if (owner) holder.pid = TakeOwner(connection, *owner);
+            if (there) {
+                error = nullptr;
+                Reply<xcb_get_window_attributes_reply_t> attributes(
+                    xcb_get_window_attributes_reply(connection, *there, &error));
+                std::free(error);
+                // A window manager may name a window that went for a moment after: nobody
+                // has the keyboard then.
+                if (!attributes) {
+                    window = kNoWindow;
+                    holder.pid = 0;
+                }
+            }
+            holder.window = window;
             if (focus && window != kNoWindow)
                 holder.settled = FocusWithin(connection, focus->focus, window);
             return holder;
         }
         if (owner) DiscardOwner(connection, *owner);
+        if (there) xcb_discard_reply(connection, there->sequence);
     }
     if (!focus) return std::nullopt;
     xcb_window_t window = focus->focus;
@@ -455,6 +513,31 @@ std::optional<KeyboardHolder> KeyboardHolderNow() {
     if (window != kNoWindow)
         holder.pid = TakeOwner(connection, AskOwner(connection, window, pidAtom));
     return holder;
+}
+
+bool FocusInOwnWindow() {
+    xcb_connection_t* connection = Connection();
+    if (connection == nullptr) return false;
+    xcb_generic_error_t* error = nullptr;
+    Reply<xcb_get_input_focus_reply_t> focus(
+        xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), &error));
+    std::free(error);
+    if (!focus) return false;
+    const xcb_window_t root = Root(connection);
+    xcb_window_t window = focus->focus;
+    // Window trees are shallow; a bound keeps a tree that changes meanwhile from looping.
+    for (int depth = 0; depth < 64 && window != kNoWindow && window != root &&
+                        window != XCB_INPUT_FOCUS_POINTER_ROOT;
+         ++depth) {
+        if (IsOwnTopLevel(window)) return true;
+        error = nullptr;
+        Reply<xcb_query_tree_reply_t> tree(
+            xcb_query_tree_reply(connection, xcb_query_tree(connection, window), &error));
+        std::free(error);
+        if (!tree) return false;
+        window = tree->parent;
+    }
+    return false;
 }
 
 bool IsDesktopOrDock(uint64_t id) {
@@ -548,39 +631,50 @@ bool DropWindowManagerModality(QWidget* window) {
     xcb_connection_t* connection = Connection();
     if (connection == nullptr || window == nullptr || !window->isWindow() || !window->isVisible())
         return false;
+
     DropModalState(connection, static_cast<xcb_window_t>(window->winId()));
     xcb_flush(connection);
     return true;
 }
 
-bool MapMinimisedWithoutKeyboard(QWidget* window) {
+bool MapMinimised(QWindow* window, bool minimised) {
     xcb_connection_t* connection = Connection();
-    if (connection == nullptr || window == nullptr || !window->isWindow() || window->isVisible())
-        return false;
+    if (connection == nullptr || window == nullptr || !window->isTopLevel()) return false;
     const auto id = static_cast<xcb_window_t>(window->winId());
     // WM_HINTS: flags, input, initial_state, and six more; kept as the window has them.
     constexpr uint32_t kStateHint = 1U << 1;
+    constexpr uint32_t kNormalState = 1;
     constexpr uint32_t kIconicState = 3;
     std::vector<uint32_t> hints = Values(connection, id, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 9);
     hints.resize(9, 0);
     hints[0] |= kStateHint;
-    hints[2] = kIconicState;
+    hints[2] = minimised ? kIconicState : kNormalState;
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS,
                         32, static_cast<uint32_t>(hints.size()), hints.data());
-    const uint32_t noTime = 0;
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id,
-                        Atom(connection, "_NET_WM_USER_TIME"), XCB_ATOM_CARDINAL, 32, 1, &noTime);
     xcb_flush(connection);
     return true;
 }
 
-bool WriteTransientParent(QWidget* window) {
+bool MapAgain(QWindow* window) {
     xcb_connection_t* connection = Connection();
-    if (connection == nullptr || window == nullptr || !window->isWindow() || !window->isVisible())
+    if (connection == nullptr || window == nullptr || !window->isTopLevel()) return false;
+    const auto id = static_cast<xcb_window_t>(window->winId());
+    // A window manager that takes a map of a minimised window for a request of the keyboard
+    // (openbox does) shows it without one when asked for its normal state first; others show
+    // it as ICCCM has it, at the map.
+    constexpr uint32_t kNormalState = 1;
+    AskWindowManager(connection, id, Atom(connection, "WM_CHANGE_STATE"), kNormalState, 0, 0, 0);
+    xcb_map_window(connection, id);
+    xcb_flush(connection);
+    return true;
+}
+
+bool WriteTransientParent(QWindow* window) {
+    xcb_connection_t* connection = Connection();
+    if (connection == nullptr || window == nullptr || !window->isTopLevel() ||
+        !window->isVisible() || window->transientParent() == nullptr)
         return false;
-    const QWindow* handle = window->windowHandle();
-    if (handle == nullptr || handle->transientParent() == nullptr) return false;
-    const auto parent = static_cast<uint32_t>(handle->transientParent()->winId());
+    const auto parent = static_cast<uint32_t>(window->transientParent()->winId());
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE,
                         static_cast<xcb_window_t>(window->winId()), XCB_ATOM_WM_TRANSIENT_FOR,
                         XCB_ATOM_WINDOW, 32, 1, &parent);
@@ -640,6 +734,16 @@ static bool AskAttentionMark(uint64_t id, uint32_t action, uint32_t source) {
     return true;
 }
 
+bool AsksForAttention(uint64_t id) {
+    xcb_connection_t* connection = Connection();
+    if (connection == nullptr || !IsWindowId(id)) return false;
+    static constexpr const char* kNames[] = {"_NET_WM_STATE", "_NET_WM_STATE_DEMANDS_ATTENTION"};
+    const auto [state, attention] = Atoms(connection, kNames);
+    if (state == kNoAtom || attention == kNoAtom) return false;
+    return Contains(Values(connection, static_cast<xcb_window_t>(id), state, XCB_ATOM_ATOM),
+                    attention);
+}
+
 bool ClearDemandsAttention(uint64_t id) {
     return AskAttentionMark(id, 0 /* remove */, 2 /* a pager, for the user */);
 }
@@ -676,14 +780,26 @@ uint64_t WindowBeneath(uint64_t id) {
 
 bool GiveKeyboardTo(uint64_t id) {
     xcb_connection_t* connection = Connection();
-    if (connection == nullptr || !IsWindowId(id)) return false;
+    const uint32_t time = LastUserTime();
+    if (connection == nullptr || !IsWindowId(id) || time == 0) return false;
     const xcb_atom_t active = Atom(connection, "_NET_ACTIVE_WINDOW");
     if (active == kNoAtom) return false;
-    // Source 2, as a pager asks for the user: window managers that keep a new window from
-    // taking the keyboard by itself take this one. At the display's time now.
-    AskWindowManager(connection, static_cast<xcb_window_t>(id), active, 2, RequestTime(), kNoWindow,
-                     0);
+    // As an application, at the user's time, naming the window of this program that has the
+    // keyboard now (none: 0).
+    const QWindow* focus = QGuiApplication::focusWindow();
+    const auto current =
+        focus != nullptr && focus->handle() != nullptr ? static_cast<uint32_t>(focus->winId()) : 0U;
+    AskWindowManager(connection, static_cast<xcb_window_t>(id), active, 1, time, current, 0);
     xcb_flush(connection);
+    return true;
+}
+
+bool GiveKeyboard(QWidget* window) {
+    if (window == nullptr || !window->isVisible()) return false;
+    if (Connection() != nullptr && WindowManagerRuns())
+        return GiveKeyboardTo(static_cast<uint64_t>(window->winId()));
+    window->raise();
+    window->activateWindow();
     return true;
 }
 

@@ -39,18 +39,14 @@ struct WindowFrame {
 };
 std::optional<WindowFrame> FrameOfWindow(uint64_t id);
 
-// Asks the window manager to bring window `id` (this program's or another's) to the top of
-// its layer, or just above window `sibling` when that is not 0, with the windows kept above it,
-// without giving it the keyboard (_NET_RESTACK_WINDOW); a window manager that does not restack
-// by a sibling puts it at the top of its layer. False when there is no X11 display or an id
-// names no window.
-bool RaiseWithoutActivating(uint64_t id, uint64_t sibling = 0);
-
-// Asks the window manager to put window `id` (this program's or another's), with the windows
-// kept above it, under window `sibling` (_NET_RESTACK_WINDOW); a window manager that does not
-// restack by a sibling puts it at the bottom of its layer. False when there is no X11 display
-// or either id names no window.
-bool LowerUnder(uint64_t id, uint64_t sibling);
+// Asks the window manager to put window `id` (this program's or its partner's, process
+// `partner`) just above window `sibling`, without giving it the keyboard (_NET_RESTACK_WINDOW,
+// naming the sibling). A window manager that takes no sibling puts it at the top instead: so
+// nothing is asked while a window of another program that is shown in the same layer stands
+// above `sibling` (false then). That window stays over this program's: they are stacked only
+// against each other. Without a window manager the window is restacked so directly. False
+// also when there is no X11 display or an id names no window.
+bool StackJustAbove(uint64_t id, uint64_t sibling, int64_t partner);
 
 // Where the keyboard is: the top-level window that has it (with a window manager the active
 // window, without one the top-level of the input focus), 0 when none has it, and the process
@@ -65,6 +61,10 @@ struct KeyboardHolder {
     bool settled = true;
 };
 std::optional<KeyboardHolder> KeyboardHolderNow();
+
+// True when the display's input focus is in one of this program's top-level windows (or a
+// window inside one); false when it is in another program's, with nobody, or off X11.
+bool FocusInOwnWindow();
 
 // True when the window manager takes window `id` for a desktop or a dock (the first standard
 // type in its _NET_WM_WINDOW_TYPE): it keeps such a window in a layer of its own, under or over
@@ -135,16 +135,22 @@ void CancelWindowManagerMove(QWindow* window);
 // shown on an X11 display.
 bool DropWindowManagerModality(QWidget* window);
 
-// Asks the window manager to show the hidden top-level `window`, once mapped, minimised and
-// without the keyboard: WM_HINTS' initial state Iconic (a window manager ignores a request to
-// minimise a window that is not mapped yet) and a user time of 0. False when there is no X11
-// display or the window is shown already.
-bool MapMinimisedWithoutKeyboard(QWidget* window);
+// Marks the hidden top-level `window` to be shown minimised as it is mapped (WM_HINTS'
+// initial state Iconic: a window manager ignores a request to minimise a window that is not
+// mapped yet), or, with `minimised` false, shown normally. Qt is not told: it would map a
+// window that it takes for minimised as soon as it moves or sizes it. False when there is no
+// X11 display.
+bool MapMinimised(QWindow* window, bool minimised);
 
-// Writes the shown top-level `window`'s WM_TRANSIENT_FOR as Qt has it now (its window's
-// transient parent), which Qt writes only as it shows a window. False when `window` is not
-// shown on an X11 display or has no transient parent.
-bool WriteTransientParent(QWidget* window);
+// Shows this program's minimised top-level `window` again (its normal state asked for, and
+// mapped as ICCCM has it), without asking for the keyboard. False when there is no X11
+// display.
+bool MapAgain(QWindow* window);
+
+// Writes the shown top-level `window`'s WM_TRANSIENT_FOR as Qt has it now (its transient
+// parent), which Qt writes only as it shows a window. False when `window` is not shown on an
+// X11 display or has no transient parent.
+bool WriteTransientParent(QWindow* window);
 
 // ---- The windows of another process in this program's order of windows
 
@@ -163,11 +169,17 @@ bool StackedInOrder(const std::vector<uint64_t>& order);
 // The managed window just beneath `id` in the stacking; 0 when none is or `id` is not listed.
 uint64_t WindowBeneath(uint64_t id);
 
-// Asks the window manager to give window `id` the keyboard (and so bring it to the front) as
-// the user's own choice would (_NET_ACTIVE_WINDOW from a pager), with the display's time now
-// (a round trip), never without a time. False when there is no X11 display or `id` names no
-// window.
+// Asks the window manager to give window `id` (this program's or its partner's) the keyboard
+// and so bring it to the front, as an application asks (_NET_ACTIVE_WINDOW, source 1) at the
+// user's own time (platform/UserTime.h): a window manager that weighs requests by their time
+// refuses one that the user's switch to another program came after. False when no user time is
+// known yet, when there is no X11 display or `id` names no window.
 bool GiveKeyboardTo(uint64_t id);
+
+// Gives this program's shown `window` the keyboard: under a window manager as GiveKeyboardTo
+// asks it; without one, or off X11, to the front and active, as Qt makes it (nothing else gives
+// a window the keyboard then). False when nothing was asked.
+bool GiveKeyboard(QWidget* window);
 
 // True when the window manager shows window `id` nowhere: it is iconified (WM_STATE Iconic, or
 // _NET_WM_STATE_HIDDEN), or it is unmapped and no longer among the window manager's windows
@@ -179,6 +191,8 @@ bool IsMinimisedOrWithdrawn(uint64_t id);
 // pager asks it. False when there is no X11 display, `id` names no window or the display has
 // no such atom.
 bool ClearDemandsAttention(uint64_t id);
+// True when the window manager marks window `id` as asking for the user's attention.
+bool AsksForAttention(uint64_t id);
 // Asks the window manager to mark this program's window `id` as asking for the user's
 // attention (_NET_WM_STATE_DEMANDS_ATTENTION added, as its application asks it), also while it
 // is minimised, when Qt's own request would only write the window's state, which a window

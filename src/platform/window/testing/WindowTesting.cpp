@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "platform/window/KeyPressGuard.h"
+#include "platform/window/OpeningRule.h"
 #include "platform/window/ScrollBarStyle.h"
 
 namespace ormidon::testing {
@@ -33,6 +34,8 @@ QApplication& TestApplication() {
         QApplication::setStyle(new ScrollBarStyle);
         // And its key handling: a key press acts once, in the window that got it.
         InstallKeyPressGuard();
+        // And its rule of every window that opens.
+        InstallOpeningRule();
         ::testing::UnitTest::GetInstance()->listeners().Append(new ApplicationCloser);
     }
     return *g_application;
