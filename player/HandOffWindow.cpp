@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <QApplication>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
@@ -242,12 +241,12 @@ bool HandOffWindow::KeyboardElsewhere() const { return Where().Away(); }
 void HandOffWindow::TakeKeyboardOrAskAttention() {
     // Minimised by the user, or waiting for the user (it comes up, and back here, once the
     // user is back).
-    if (!isVisible() || isMinimized() || Waiting()) return;
+    if (!isVisible() || isMinimized() || ormidon::WaitsForTheUser(this)) return;
     if (KeyboardElsewhere()) {
         // The user went to another program meanwhile: it keeps the keyboard and its place,
         // and this window comes with the user.
         m_attentionAsked = true;
-        QApplication::alert(this);
+        ormidon::MarkForAttention(this);
         WatchForTheUser();
         return;
     }
@@ -255,11 +254,6 @@ void HandOffWindow::TakeKeyboardOrAskAttention() {
     // A switch of the user's that the window manager took just before the request wins (the
     // request is older): then too the window comes with the user.
     WatchForTheUser();
-}
-
-bool HandOffWindow::Waiting() const {
-    const ormidon::OpeningRule* rule = ormidon::OpeningRule::Instance();
-    return rule != nullptr && windowHandle() != nullptr && rule->Waiting(windowHandle());
 }
 
 void HandOffWindow::ShowAgain() {

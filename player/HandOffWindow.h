@@ -113,9 +113,6 @@ class HandOffWindow : public QWidget {
     ormidon::Whereabouts Where() const;
     // True while the user is in another program, or on the way there.
     bool KeyboardElsewhere() const;
-    // True while the window waits for the user, minimised, since it opened while the user was
-    // in another program.
-    bool Waiting() const;
     // On its own: to the front with the keyboard, or, while another program has it, asks for
     // attention without coming over it.
     void TakeKeyboardOrAskAttention();

@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QMargins>
@@ -231,12 +230,6 @@ int64_t PlayerWindowOrder::PlayerProcess() const {
     return static_cast<int64_t>(m_link->dw_BackupPlayerProcessId.load());
 }
 
-bool PlayerWindowOrder::WaitsForTheUser() const {
-    const ormidon::OpeningRule* rule = ormidon::OpeningRule::Instance();
-    return rule != nullptr && m_window != nullptr && m_window->windowHandle() != nullptr &&
-           rule->Waiting(m_window->windowHandle());
-}
-
 bool PlayerWindowOrder::SettledForARequest() {
     if (m_bViewSettled) return true;
     if (!m_bSettling) {
@@ -282,7 +275,7 @@ void PlayerWindowOrder::ApplyInOrder(const Keyboard& keyboardNow) {
     // A window manager may have minimised this window with the player's, or the user did from
     // a task bar: it never stays hidden while the user is back with the windows it keeps
     // waiting. Through the player's window it comes up over it, which keeps the keyboard.
-    if (m_window->isMinimized() && !WaitsForTheUser()) {
+    if (m_window->isMinimized() && !ormidon::WaitsForTheUser(m_window)) {
         ormidon::MapAgain(m_window->windowHandle());
         if (keyboard != m_player) GiveKeyboardIfHere(m_window);
     }
@@ -382,7 +375,7 @@ void PlayerWindowOrder::ApplyMinimised(const Keyboard& keyboardNow) {
     // main window, which it keeps waiting, never wait for a window that nobody sees.
     TieToSheet();
     m_bAttentionCleared = false;
-    if (away || WaitsForTheUser()) return;
+    if (away || ormidon::WaitsForTheUser(m_window)) return;
     const uint64_t self = Self();
     const uint64_t keyboard = keyboardNow.window;
     // With nobody, the keyboard may be on its way to another program's window as the user
@@ -483,12 +476,10 @@ void PlayerWindowOrder::TakeKeyboardIfInReach(const Keyboard& keyboard, bool att
     if (inReach) {
         // A window that waits for the user comes up with the user (the rule of every opening
         // window).
-        if (WaitsForTheUser()) return;
+        if (ormidon::WaitsForTheUser(m_window)) return;
         GiveKeyboardIfHere(m_window);
     } else if (attention) {
-        // Asked of the window manager as the mark is taken off (Qt would keep its own account,
-        // and ask nothing once it thinks the mark is still on); Qt's own off X11.
-        if (!ormidon::AskForAttention(Self())) QApplication::alert(m_window);
+        ormidon::MarkForAttention(m_window);
         m_bAlerted = true;
     }
 }
@@ -497,7 +488,7 @@ void PlayerWindowOrder::TieToPlayer() {
     // A window that opened while the user was in another program is tied to nothing until the
     // user is back: a window manager minimises the window that a minimised window is for with
     // it, and may take the tie as it takes the window on.
-    if (WaitsForTheUser()) return;
+    if (ormidon::WaitsForTheUser(m_window)) return;
     // A show writes the window's ties as Qt has them: Qt's is the sheet's, the player's is
     // written once for each show and whenever it was given back.
     if ((m_tie.Tied() && !m_bShownAgain) || m_window == nullptr) return;
@@ -562,7 +553,7 @@ void PlayerWindowOrder::KeepBesidePlayer() {
     if (m_placement == Placement::MovedByUser || m_placement == Placement::Placing) return;
     // A move shows a minimised window again (Qt maps it): one that opened while the user was
     // in another program is placed once the user is back.
-    if (m_window->isMinimized() || WaitsForTheUser()) return;
+    if (m_window->isMinimized() || ormidon::WaitsForTheUser(m_window)) return;
     m_bMoved = false;
     if (!m_bShown) {
         PlaceBesidePlayer();

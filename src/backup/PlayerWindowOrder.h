@@ -165,7 +165,7 @@ class PlayerWindowOrder : public QObject {
     int64_t PlayerProcess() const;
     // True while the download window waits for the user, minimised, since it opened while the
     // user was in another program (the rule of every opening window brings it back).
-    bool WaitsForTheUser() const;
+
     // Gives `window` the keyboard unless the user is away by now.
     void GiveKeyboardIfHere(QWidget* window);
     // True while the view of this change is one the window manager settled since the last

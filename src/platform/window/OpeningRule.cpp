@@ -66,6 +66,14 @@ void Unminimise(QWindow* window) {
         window->setWindowStates(window->windowStates() & ~Qt::WindowMinimized);
 }
 
+// Minimises `window` as its widget asks, so that the two agree.
+void Minimise(QWindow* window) {
+    if (QWidget* widget = WidgetOf(window))
+        widget->setWindowState(widget->windowState() | Qt::WindowMinimized);
+    else
+        window->setWindowStates(window->windowStates() | Qt::WindowMinimized);
+}
+
 bool IsTransientType(Qt::WindowType type) {
     return type == Qt::Dialog || type == Qt::Sheet || type == Qt::Tool || type == Qt::Drawer;
 }
@@ -85,6 +93,12 @@ OpeningRule::OpeningRule(QObject* parent) : QObject(parent) {
     QCoreApplication::instance()->installNativeEventFilter(this);
     if (UserTimeWatch* watch = UserTimeWatch::Instance())
         connect(watch, &UserTimeWatch::ActiveWindowChanged, this, [this] { OnDisplayChange(); });
+}
+
+bool WaitsForTheUser(const QWidget* widget) {
+    const OpeningRule* rule = OpeningRule::Instance();
+    return rule != nullptr && widget != nullptr && widget->windowHandle() != nullptr &&
+           rule->Waiting(widget->windowHandle());
 }
 
 bool OpeningRule::Waiting(const QWindow* window) const {
@@ -193,14 +207,13 @@ bool OpeningRule::nativeEventFilter(const QByteArray& eventType, void* message, 
     // and the window comes up (with the keyboard, as Back) once the user is back.
     DisarmQtActivation(map->window);
     if (where.Away()) {
-        for (QWindow* window : QGuiApplication::topLevelWindows())
-            if (window->handle() != nullptr && window->winId() == map->window) {
-                m_mappedAway.emplace_back(window);
-                WatchTheWindowList();
-                // Another program's window has the keyboard: shown over it, it waits for the
-                // user minimised, as a window that opens away does.
-                if (where.other != 0) WaitMinimised(window);
-            }
+        if (QWindow* window = OwnTopLevelWindow(map->window)) {
+            m_mappedAway.emplace_back(window);
+            WatchTheWindowList();
+            // Another program's window has the keyboard: shown over it, it waits for the user
+            // minimised, as a window that opens away does.
+            if (where.other != 0) WaitMinimised(window);
+        }
     }
     return false;
 }
@@ -221,19 +234,14 @@ void OpeningRule::WaitMinimised(QWindow* window) {
             const auto self = std::find(stacking.begin(), stacking.end(), id);
             const auto other = std::find(stacking.begin(), stacking.end(), where.other);
             if (self == stacking.end() || other == stacking.end() || self < other) return;
-            if (QWidget* widget = WidgetOf(window))
-                widget->setWindowState(widget->windowState() | Qt::WindowMinimized);
-            else
-                window->setWindowStates(window->windowStates() | Qt::WindowMinimized);
+            Minimise(window);
             AskForAttention(id);
         },
         Qt::QueuedConnection);
 }
 
 void OpeningRule::DisarmQtActivation(uint32_t id) {
-    QWindow* window = nullptr;
-    for (QWindow* mine : QGuiApplication::topLevelWindows())
-        if (mine->handle() != nullptr && mine->winId() == id) window = mine;
+    QWindow* window = OwnTopLevelWindow(id);
     if (window == nullptr) return;
     // Qt asks the keyboard for a window it was asked to activate before it was mapped as it
     // handles its map, right after this: by the window manager, or, for a window it takes

@@ -40,6 +40,8 @@
 #include <cstdint>
 #include <vector>
 
+class QWidget;
+
 namespace ormidon {
 
 class WindowListWatch;
@@ -70,6 +72,10 @@ class OpeningRule : public QObject, public QAbstractNativeEventFilter {
 
   private:
     friend void InstallOpeningRule();
+
+    // True while `widget`'s window waits for the user, minimised, since it opened while the user
+    // was in another program.
+    bool WaitsForTheUser(const QWidget* widget);
     explicit OpeningRule(QObject* parent);
 
     struct Away {
@@ -116,5 +122,9 @@ class OpeningRule : public QObject, public QAbstractNativeEventFilter {
 
 // Installs the rule on the running application (once), with the watch of the user's time.
 void InstallOpeningRule();
+
+// True while `widget`'s window waits for the user, minimised, since it opened while the user
+// was in another program.
+bool WaitsForTheUser(const QWidget* widget);
 
 }  // namespace ormidon

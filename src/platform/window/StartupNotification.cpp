@@ -30,9 +30,8 @@ std::string Quoted(const std::string& value) {
 void Send(const std::string& text) {
     xcb_connection_t* connection = Connection();
     if (connection == nullptr) return;
-    const xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
-    if (screens.rem <= 0) return;
-    const xcb_window_t root = screens.data->root;
+    const xcb_window_t root = xcb_internal::Root(connection);
+    if (root == 0) return;
     static constexpr const char* kNames[] = {"_NET_STARTUP_INFO_BEGIN", "_NET_STARTUP_INFO"};
     const auto atoms = Atoms(connection, kNames);
     if (atoms[0] == xcb_internal::kNoAtom || atoms[1] == xcb_internal::kNoAtom) return;

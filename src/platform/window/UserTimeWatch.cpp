@@ -23,6 +23,8 @@ namespace {
 using xcb_internal::Atoms;
 using xcb_internal::Connection;
 using xcb_internal::Reply;
+using xcb_internal::Root;
+using xcb_internal::Values;
 
 QPointer<UserTimeWatch>& Installed() {
     static QPointer<UserTimeWatch> installed;
@@ -37,14 +39,9 @@ constexpr uint16_t kXiTouchBegin = 18;
 // A 32-bit value of `window`'s property, if it has one of `type`.
 std::optional<uint32_t> Value(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t atom,
                               xcb_atom_t type) {
-    xcb_generic_error_t* error = nullptr;
-    Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-        connection, xcb_get_property(connection, 0, window, atom, type, 0, 1), &error));
-    std::free(error);
-    if (!reply || reply->format != 32 || reply->type != type ||
-        xcb_get_property_value_length(reply.get()) != 4)
-        return std::nullopt;
-    return *static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
+    const std::vector<uint32_t> values = Values(connection, window, atom, type, 1);
+    if (values.empty()) return std::nullopt;
+    return values.front();
 }
 
 // True while `window` is mapped on the screen.
@@ -65,9 +62,8 @@ UserTimeWatch* UserTimeWatch::Instance() { return Installed().data(); }
 UserTimeWatch::UserTimeWatch(QObject* parent) : QObject(parent) {
     xcb_connection_t* connection = Connection();
     if (connection == nullptr) return;
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
-    if (screens.rem <= 0) return;
-    m_root = screens.data->root;
+    m_root = Root(connection);
+    if (m_root == 0) return;
     static constexpr const char* kNames[] = {"_NET_ACTIVE_WINDOW", "_NET_WM_USER_TIME"};
     const auto atoms = Atoms(connection, kNames);
     m_active = atoms[0];

@@ -12,13 +12,16 @@
 
 namespace ormidon {
 
-bool IsOwnTopLevel(uint64_t window) {
-    if (window == 0) return false;
+QWindow* OwnTopLevelWindow(uint64_t window) {
+    if (window == 0) return nullptr;
     const QWindowList ours = QGuiApplication::topLevelWindows();
-    return std::any_of(ours.begin(), ours.end(), [&](const QWindow* mine) {
+    const auto found = std::find_if(ours.begin(), ours.end(), [&](const QWindow* mine) {
         return mine->handle() != nullptr && mine->winId() == window;
     });
+    return found != ours.end() ? *found : nullptr;
 }
+
+bool IsOwnTopLevel(uint64_t window) { return OwnTopLevelWindow(window) != nullptr; }
 
 Whereabouts ReadWhereabouts() { return ReadWhereabouts(PartnerProcess()); }
 

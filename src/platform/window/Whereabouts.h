@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <optional>
 
+class QWindow;
+
 namespace ormidon {
 
 struct Whereabouts {
@@ -37,6 +39,8 @@ Whereabouts ReadWhereabouts(int64_t partner);
 // The same from `holder`, a reading of the keyboard's holder (none: off X11).
 Whereabouts WhereaboutsOf(const std::optional<KeyboardHolder>& holder, int64_t partner);
 
+// This program's own top-level window whose X11 id is `window`; null when none is.
+QWindow* OwnTopLevelWindow(uint64_t window);
 // True when `window` is one of this program's own top-level windows.
 bool IsOwnTopLevel(uint64_t window);
 

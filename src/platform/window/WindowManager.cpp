@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QVariant>
@@ -27,53 +28,19 @@
 namespace ormidon {
 namespace {
 
+using xcb_internal::AskValues;
 using xcb_internal::Atom;
 using xcb_internal::Atoms;
 using xcb_internal::Connection;
 using xcb_internal::IsWindowId;
 using xcb_internal::kNoAtom;
+using xcb_internal::PropertyAsked;
 using xcb_internal::Reply;
+using xcb_internal::Root;
+using xcb_internal::TakeValues;
+using xcb_internal::Values;
 
 constexpr xcb_window_t kNoWindow = 0;
-
-xcb_window_t Root(xcb_connection_t* connection) {
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
-    return screens.rem > 0 ? screens.data->root : kNoWindow;
-}
-
-// Each helper sends all the requests it can before it takes the first reply: they go out
-// together and the replies come back together, one round trip instead of one for each.
-
-// A property of a window asked for, whose reply is taken later.
-struct PropertyAsked {
-    xcb_get_property_cookie_t cookie;
-    xcb_atom_t type;
-};
-
-// Asks for the 32-bit values of `window`'s property of type `type`, at most `most`.
-PropertyAsked AskValues(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property,
-                        xcb_atom_t type, uint32_t most = 4096) {
-    return {xcb_get_property(connection, 0, window, property, type, 0, most), type};
-}
-
-// The values asked for; empty when the window or the property is not there or is of another
-// type.
-std::vector<uint32_t> TakeValues(xcb_connection_t* connection, const PropertyAsked& asked) {
-    xcb_generic_error_t* error = nullptr;
-    Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(connection, asked.cookie, &error));
-    std::free(error);
-    if (!reply || reply->format != 32 || reply->type != asked.type) return {};
-    const int bytes = xcb_get_property_value_length(reply.get());
-    const auto* data = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
-    return std::vector<uint32_t>(data, data + std::max(bytes, 0) / 4);
-}
-
-// The 32-bit values of `window`'s property of type `type`, at most `most`, in a round trip of
-// their own.
-std::vector<uint32_t> Values(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property,
-                             xcb_atom_t type, uint32_t most = 4096) {
-    return TakeValues(connection, AskValues(connection, window, property, type, most));
-}
 
 bool Contains(const std::vector<uint32_t>& values, uint32_t value) {
     return std::find(values.begin(), values.end(), value) != values.end();
@@ -750,6 +717,12 @@ bool ClearDemandsAttention(uint64_t id) {
 
 bool AskForAttention(uint64_t id) {
     return AskAttentionMark(id, 1 /* add */, 1 /* an application */);
+}
+
+bool MarkForAttention(QWidget* window) {
+    if (window == nullptr || !window->isVisible()) return false;
+    if (!AskForAttention(static_cast<uint64_t>(window->winId()))) QApplication::alert(window);
+    return true;
 }
 
 std::vector<uint64_t> StackingOrder() {

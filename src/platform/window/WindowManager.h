@@ -198,5 +198,10 @@ bool AsksForAttention(uint64_t id);
 // is minimised, when Qt's own request would only write the window's state, which a window
 // manager reads at the map only. False as ClearDemandsAttention.
 bool AskForAttention(uint64_t id);
+// Marks this program's shown `window` as asking for the user's attention: as AskForAttention
+// asks it on X11, the same way the mark is taken off (Qt keeps its own account of its mark, and
+// asks nothing once it takes the mark for still on); off X11 as Qt asks it. False when
+// `window` is not shown.
+bool MarkForAttention(QWidget* window);
 
 }  // namespace ormidon

@@ -29,9 +29,8 @@ class Probe : public QObject, public QAbstractNativeEventFilter {
     explicit Probe(QObject* parent) : QObject(parent) {
         xcb_connection_t* connection = Connection();
         if (connection == nullptr) return;
-        const xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
-        if (screens.rem <= 0) return;
-        m_root = screens.data->root;
+        m_root = xcb_internal::Root(connection);
+        if (m_root == 0) return;
         static constexpr const char* kNames[] = {"_NET_FRAME_EXTENTS",
                                                  "_NET_REQUEST_FRAME_EXTENTS"};
         const auto atoms = Atoms(connection, kNames);

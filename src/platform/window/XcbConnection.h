@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace ormidon::xcb_internal {
 
@@ -101,6 +103,47 @@ std::array<xcb_atom_t, N> Atoms(xcb_connection_t* connection, const char* const 
 inline xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
     const char* const names[] = {name};
     return Atoms(connection, names)[0];
+}
+
+// The first screen's root; 0 when the connection has no screen.
+inline xcb_window_t Root(xcb_connection_t* connection) {
+    const xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    return screens.rem > 0 ? screens.data->root : 0;
+}
+
+// Each helper below that many windows use sends all its requests before it takes the first
+// reply: they go out together and the replies come back together, one round trip instead of
+// one for each.
+
+// A property of a window asked for, whose reply is taken later.
+struct PropertyAsked {
+    xcb_get_property_cookie_t cookie;
+    xcb_atom_t type;
+};
+
+// Asks for the 32-bit values of `window`'s property of type `type`, at most `most`.
+inline PropertyAsked AskValues(xcb_connection_t* connection, xcb_window_t window,
+                               xcb_atom_t property, xcb_atom_t type, uint32_t most = 4096) {
+    return {xcb_get_property(connection, 0, window, property, type, 0, most), type};
+}
+
+// The values asked for; empty when the window or the property is not there or is of another
+// type.
+inline std::vector<uint32_t> TakeValues(xcb_connection_t* connection, const PropertyAsked& asked) {
+    xcb_generic_error_t* error = nullptr;
+    Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(connection, asked.cookie, &error));
+    std::free(error);
+    if (!reply || reply->format != 32 || reply->type != asked.type) return {};
+    const int bytes = xcb_get_property_value_length(reply.get());
+    const auto* data = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
+    return std::vector<uint32_t>(data, data + std::max(bytes, 0) / 4);
+}
+
+// The 32-bit values of `window`'s property of type `type`, at most `most`, in a round trip of
+// their own.
+inline std::vector<uint32_t> Values(xcb_connection_t* connection, xcb_window_t window,
+                                    xcb_atom_t property, xcb_atom_t type, uint32_t most = 4096) {
+    return TakeValues(connection, AskValues(connection, window, property, type, most));
 }
 
 }  // namespace ormidon::xcb_internal

@@ -34,6 +34,7 @@
 #include <tuple>
 #include <vector>
 
+#include "../../support/WindowManagerLog.h"
 #include "DownloadOnDisplay.h"
 #include "platform/UserTime.h"
 
@@ -235,6 +236,10 @@ const char* Name(Opening opening) {
                                         "FreshTamburo",  "PlayTamburo",         "LateTamburo",
                                         "MessageBox"};
     return names[static_cast<int>(opening)];
+}
+
+std::string OpeningName(const ::testing::TestParamInfo<Opening>& opening) {
+    return Name(opening.param);
 }
 
 // Under the tests' own window manager, at each point. ---------------------------------------
@@ -495,26 +500,11 @@ class ClickAtCreation : public QObject {
 
 class SwitchByAClickTest : public UserWinsTest, public ::testing::WithParamInterface<Opening> {
   protected:
-    void SetUp() override {
-        UserWinsTest::SetUp();
-        if (const char* log = std::getenv("ORMIDON_WM_LOG")) {
-            wmLog = log;
-            std::error_code error;
-            wmLogStart = std::filesystem::file_size(wmLog, error);
-            if (error) wmLogStart = 0;
-        }
-    }
     void TearDown() override {
         // The window manager found no owner it could not take (metacity says so in its log):
         // a window that waits for the user names none.
-        if (!wmLog.empty()) {
-            std::ifstream in(wmLog);
-            const std::string text((std::istreambuf_iterator<char>(in)),
-                                   std::istreambuf_iterator<char>());
-            const std::size_t from = text.size() >= wmLogStart ? wmLogStart : 0;
-            EXPECT_EQ(text.find("Invalid WM_TRANSIENT_FOR", from), std::string::npos)
-                << text.substr(from);
-        }
+        const std::string written = wmLog.WrittenSince();
+        EXPECT_EQ(written.find("Invalid WM_TRANSIENT_FOR"), std::string::npos) << written;
         UserWinsTest::TearDown();
     }
     // A point of the other program's window that no window of this program or Tamburo's
@@ -537,8 +527,7 @@ class SwitchByAClickTest : public UserWinsTest, public ::testing::WithParamInter
         return std::nullopt;
     }
 
-    std::string wmLog;
-    std::uintmax_t wmLogStart = 0;
+    WindowManagerLog wmLog;
 };
 
 TEST_P(SwitchByAClickTest, WithAWindowManagerAClickAtTheCreationWins) {
@@ -617,9 +606,7 @@ INSTANTIATE_TEST_SUITE_P(Opening, SwitchByAClickTest,
                                            Opening::PlainWindow, Opening::FreshTamburo,
                                            Opening::PlayTamburo, Opening::LateTamburo,
                                            Opening::MessageBox),
-                         [](const ::testing::TestParamInfo<Opening>& point) {
-                             return std::string(Name(point.param));
-                         });
+                         OpeningName);
 
 // A program the user launches right after the window showed, under openbox and metacity:
 // it comes over the windows of this program and Tamburo's with the keyboard, and stays there.
@@ -683,9 +670,7 @@ INSTANTIATE_TEST_SUITE_P(Opening, LaunchedAfterTheShowTest,
                                            Opening::PlainWindow, Opening::FreshTamburo,
                                            Opening::PlayTamburo, Opening::LateTamburo,
                                            Opening::MessageBox),
-                         [](const ::testing::TestParamInfo<Opening>& point) {
-                             return std::string(Name(point.param));
-                         });
+                         OpeningName);
 
 // A desktop is nobody's program, under openbox and metacity: with the user on the desktop
 // (a click on the screen's background), a window that opens is shown over it, not minimised
@@ -735,9 +720,7 @@ INSTANTIATE_TEST_SUITE_P(Opening, OnTheDesktopTest,
                          ::testing::Values(Opening::DynamicWindow, Opening::PlainWindow,
                                            Opening::FreshTamburo, Opening::PlayTamburo,
                                            Opening::MessageBox),
-                         [](const ::testing::TestParamInfo<Opening>& point) {
-                             return std::string(Name(point.param));
-                         });
+                         OpeningName);
 
 // Tamburo minimised while the user is away, and the way back. -----------------------------
 

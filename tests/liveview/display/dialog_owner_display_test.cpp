@@ -27,6 +27,7 @@
 #include "../../support/DisplayGuard.h"
 #include "../../support/RecorderRequests.h"
 #include "../../support/TypablePort.h"
+#include "../../support/WindowManagerLog.h"
 #include "../../support/XDisplay.h"
 #include "../MainWindowFixture.h"
 #include "backup/CPlaybackSearchDlg.h"
@@ -97,26 +98,13 @@ class DialogOwnerOnDisplayTest : public MainWindowTest {
             }
         });
         watch.start();
-        if (const char* log = std::getenv("ORMIDON_WM_LOG")) {
-            wmLog = log;
-            std::error_code error;
-            wmLogStart = std::filesystem::file_size(wmLog, error);
-            if (error) wmLogStart = 0;
-        }
     }
     void TearDown() override {
         watch.stop();
         // The window manager found no owner it could not take (metacity says so in its log;
         // openbox does not): what it wrote during the test.
-        if (!wmLog.empty()) {
-            std::ifstream in(wmLog);
-            std::string text((std::istreambuf_iterator<char>(in)),
-                             std::istreambuf_iterator<char>());
-            // A window manager started anew began a new log.
-            const std::size_t from = text.size() >= wmLogStart ? wmLogStart : 0;
-            EXPECT_EQ(text.find("Invalid WM_TRANSIENT_FOR", from), std::string::npos)
-                << text.substr(from);
-        }
+        const std::string written = wmLog.WrittenSince();
+        EXPECT_EQ(written.find("Invalid WM_TRANSIENT_FOR"), std::string::npos) << written;
         if (g_lpLogin) g_lpLogin->StopThread();
         MainWindowTest::TearDown();
     }
@@ -154,8 +142,7 @@ class DialogOwnerOnDisplayTest : public MainWindowTest {
 
     DisplayGuard guard;
     XDisplay display;
-    std::string wmLog;  // the window manager's log, when the test's script names it
-    std::uintmax_t wmLogStart = 0;
+    WindowManagerLog wmLog;
     QTimer watch;
     std::set<uint32_t> ids;
     std::map<std::string, Seen> seen;
