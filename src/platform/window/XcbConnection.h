@@ -1,7 +1,7 @@
 #pragma once
-// Inside the window half of the platform layer only (WindowManager, WindowListWatch): Qt's own
-// xcb connection, atoms, and the replies of the X server. Not for other folders: they ask
-// through WindowManager.h and WindowListWatch.h.
+// Inside the window half of the platform layer only (platform/window): Qt's own xcb
+// connection, atoms, the root, property reads and the replies of the X server. Not for other
+// folders: they ask through WindowManager.h and the other headers there.
 #include <xcb/xcb.h>
 
 #include <QCoreApplication>
