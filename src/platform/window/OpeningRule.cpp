@@ -19,6 +19,7 @@
 #include "platform/window/Whereabouts.h"
 #include "platform/window/WindowListWatch.h"
 #include "platform/window/WindowManager.h"
+#include "platform/window/WindowManagerSync.h"
 #include "platform/window/XcbConnection.h"
 
 namespace ormidon {
@@ -201,6 +202,7 @@ bool OpeningRule::nativeEventFilter(const QByteArray& eventType, void* message, 
         const uint32_t user = LastUserTime();
         const uint32_t before = QtEventTime();
         if (user != 0 && SetQtEventTime(user)) RestoreQtTimeLater(before, user);
+        KeyboardAsked();
         return false;
     }
     // The user went elsewhere (or is on the way) as it was mapped: Qt's request is not made,

@@ -23,6 +23,7 @@
 #include "platform/UserTime.h"
 #include "platform/window/ClientMachine.h"
 #include "platform/window/Whereabouts.h"
+#include "platform/window/WindowManagerSync.h"
 #include "platform/window/XcbConnection.h"
 
 namespace ormidon {
@@ -764,6 +765,7 @@ bool GiveKeyboardTo(uint64_t id) {
         focus != nullptr && focus->handle() != nullptr ? static_cast<uint32_t>(focus->winId()) : 0U;
     AskWindowManager(connection, static_cast<xcb_window_t>(id), active, 1, time, current, 0);
     xcb_flush(connection);
+    KeyboardAsked();
     return true;
 }
 

@@ -21,6 +21,12 @@ using xcb_internal::Connection;
 
 // A window manager that does not answer within this long does not hold what waits for it.
 constexpr int kBoundMs = 1000;
+// How many times a view is asked for again because requests for the keyboard went out while
+// it was asked for: a run of them holds nothing for longer.
+constexpr int kAskedAgain = 3;
+
+// Requests for the keyboard made so far.
+uint64_t g_keyboardAsked = 0;
 
 // The unmapped window whose frame extents are asked for, and what waits for each answer, in
 // the order of the requests.
@@ -55,7 +61,7 @@ class Probe : public QObject, public QAbstractNativeEventFilter {
 
     bool Ready() const { return m_window != 0 && m_extents != 0 && m_request != 0; }
 
-    void Ask(QObject* context, std::function<void()> done) {
+    void Ask(QObject* context, std::function<void()> done, int again = kAskedAgain) {
         xcb_connection_t* connection = Connection();
         xcb_delete_property(connection, m_window, m_extents);
         xcb_client_message_event_t message{};
@@ -68,7 +74,8 @@ class Probe : public QObject, public QAbstractNativeEventFilter {
                        reinterpret_cast<const char*>(&message));
         xcb_flush(connection);
         const uint64_t number = ++m_asked;
-        m_waiting.push_back({number, QPointer<QObject>(context), std::move(done)});
+        m_waiting.push_back(
+            {number, QPointer<QObject>(context), std::move(done), g_keyboardAsked, again});
         QTimer::singleShot(kBoundMs, this, [this, number] { AnswerUpTo(number); });
     }
 
@@ -90,6 +97,8 @@ class Probe : public QObject, public QAbstractNativeEventFilter {
         uint64_t number;
         QPointer<QObject> context;
         std::function<void()> done;
+        uint64_t keyboardAsked;  // the requests for the keyboard made when it was asked
+        int again;               // how many more times it may be asked for again
     };
 
     // Everything asked up to request `number` is answered, on the window thread's next turn.
@@ -98,6 +107,17 @@ class Probe : public QObject, public QAbstractNativeEventFilter {
             Waiting waiting = std::move(m_waiting.front());
             m_waiting.pop_front();
             if (waiting.context == nullptr) continue;
+            if (waiting.keyboardAsked != g_keyboardAsked && waiting.again > 0) {
+                // A request for the keyboard went out after it: the window manager is to take
+                // that one too.
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, waiting = std::move(waiting)]() mutable {
+                        Ask(waiting.context, std::move(waiting.done), waiting.again - 1);
+                    },
+                    Qt::QueuedConnection);
+                continue;
+            }
             QMetaObject::invokeMethod(waiting.context, std::move(waiting.done),
                                       Qt::QueuedConnection);
         }
@@ -119,6 +139,8 @@ Probe* TheProbe() {
 }
 
 }  // namespace
+
+void KeyboardAsked() { ++g_keyboardAsked; }
 
 void AfterTheWindowManager(QObject* context, std::function<void()> done) {
     Probe* probe = Connection() != nullptr && WindowManagerRuns() ? TheProbe() : nullptr;
