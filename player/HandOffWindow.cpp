@@ -18,6 +18,7 @@
 #include "WindowPlacement.h"
 #include "platform/PlayerLink.h"
 #include "platform/window/OpeningRule.h"
+#include "platform/window/UserActs.h"
 
 namespace {
 
@@ -89,8 +90,8 @@ void HandOffWindow::LeaveOrderToWindowManager() {
 }
 
 void HandOffWindow::Open() {
-    // While another program has the keyboard as it is mapped, it opens minimised and comes up
-    // once the user is back (the rule of every opening window).
+    // While the user is away as it is mapped, it opens minimised and comes up once the user is
+    // back (the rule of every opening window).
     show();
 }
 
@@ -100,6 +101,10 @@ void HandOffWindow::WatchForTheUser() {
     connect(m_pUserWatch, &ormidon::WindowListWatch::Changed, this, [this](int what) {
         if ((what & ormidon::WindowListWatch::kActiveWindow) != 0) ComeBackIfUserIsBack();
     });
+    // The user's acts tell when the user is back.
+    if (ormidon::UserActs* acts = ormidon::UserActs::Instance())
+        connect(acts, &ormidon::UserActs::Changed, m_pUserWatch,
+                [this] { ComeBackIfUserIsBack(); });
 }
 
 void HandOffWindow::ComeBackIfUserIsBack() {
@@ -110,8 +115,7 @@ void HandOffWindow::ComeBackIfUserIsBack() {
         StopWatchingForTheUser();
         return;
     }
-    // With nobody, or between two holders, the user may be on the way anywhere.
-    if (!Where().Here()) return;
+    if (KeyboardElsewhere()) return;
     StopWatchingForTheUser();
     if (behind)
         TakeKeyboardOrAskAttention();
@@ -220,7 +224,7 @@ void HandOffWindow::OnItsOwn() {
     if (!isVisible()) {
         m_placed = false;  // it opens centred, as a Tamburo on its own
         // Shown as a Tamburo on its own, with the user's time: the window manager gives it the
-        // keyboard unless the user went elsewhere since; while another program has it as it
+        // keyboard unless the user went elsewhere since; while the user is away as it
         // opens, it waits minimised for the user.
         setAttribute(Qt::WA_ShowWithoutActivating, false);
         // Qt keeps the mark on its window once it was made with it.
@@ -231,12 +235,6 @@ void HandOffWindow::OnItsOwn() {
     if (isMinimized() && m_pUserWatch == nullptr) return;
     TakeKeyboardOrAskAttention();
 }
-
-ormidon::Whereabouts HandOffWindow::Where() const {
-    return ormidon::WhereaboutsOf(m_readKeyboard(), m_program);
-}
-
-bool HandOffWindow::KeyboardElsewhere() const { return Where().Away(); }
 
 void HandOffWindow::TakeKeyboardOrAskAttention() {
     // Minimised by the user, or waiting for the user (it comes up, and back here, once the
@@ -257,7 +255,8 @@ void HandOffWindow::TakeKeyboardOrAskAttention() {
 }
 
 void HandOffWindow::ShowAgain() {
-    if (!isMinimized()) return;
+    // A window that waits for the user comes back by the rule of every window.
+    if (!isMinimized() || ormidon::WaitsForTheUser(this)) return;
     // Not over a program the user is in: it comes up once the user is back.
     if (KeyboardElsewhere()) {
         WatchForTheUser();
@@ -293,7 +292,10 @@ bool HandOffWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void HandOffWindow::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow()) m_hadKeyboard = true;
+    // The user had it here: not a window manager's keyboard given at the map while the user
+    // was in another program (some give it whatever the window's time).
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !ormidon::UserIsAway())
+        m_hadKeyboard = true;
 }
 
 void HandOffWindow::keyPressEvent(QKeyEvent* event) {

@@ -13,15 +13,15 @@
 // name; Esc, Ctrl+W, Ctrl+Q and Close close the window. It opens raised and active, unless
 // the order of the windows is left to the window manager and the downloading program. A
 // window left so whose link cannot be made, or closes before any download began (the program
-// gave up on a late HELLO), takes the keyboard as a Tamburo started on its own does, from the
-// downloading program's windows or from nobody: while another program has it, a shown window
-// stays behind and asks for the user's attention. A window left to the window manager that
-// opens while another program has the keyboard opens minimised (a window manager may put a
-// window that it maps without the keyboard over that program) and comes up once the user is
-// back in the downloading program; one on its own then takes the keyboard. A minimised window
+// gave up on a late HELLO), takes the keyboard as a Tamburo started on its own does: while the
+// user is away, a shown window stays behind and asks for the user's attention. A window that
+// opens while the user is away opens minimised (the rule of every window,
+// platform/window/OpeningRule.h) and comes up once the user is back in the downloading program
+// or this player; one on its own then takes the keyboard. A minimised window
 // that the program gives a new download is shown again, without the keyboard: the program puts
-// it in its order; while another program has the keyboard, once the user is back. Where the
-// user is is read as the downloading program reads it (a desktop is nobody's program).
+// it in its order; while the user is away, once the user is back. Whether the user is away is
+// the user's acts' to say (platform/window/UserActs.h): the downloading program's windows are
+// this player's partner's, and each learns from the other what it saw.
 #include <QString>
 #include <QWidget>
 #include <cstdint>
@@ -31,7 +31,7 @@
 #include <string>
 
 #include "platform/PlayerLinkFrame.h"
-#include "platform/window/Whereabouts.h"
+#include "platform/window/UserActs.h"
 #include "platform/window/WindowListWatch.h"
 #include "platform/window/WindowManager.h"
 
@@ -54,17 +54,15 @@ class HandOffWindow : public QWidget {
     // places it and does not take the keyboard by itself; the downloading program puts it in
     // its order of windows whenever it shows, and a click gives it the keyboard.
     void LeaveOrderToWindowManager();
-    // Shows the window. Left to the window manager and the downloading program while another
-    // program has the keyboard, it opens minimised, asking for nothing (a window manager may
-    // put a window that it maps without the keyboard over that program), and comes up once
-    // the user is back in the downloading program.
+    // Shows the window. While the user is away it opens minimised, asking for nothing, and
+    // comes up once the user is back in the downloading program or this player.
     void Open();
     // The downloading program's process (from the hand-off), whose windows the keyboard may be
     // taken from; 0: unknown.
     void SetDownloadingProgram(int64_t pid) { m_program = pid; }
-    // Where the keyboard is read from (the display's holder by default; tests give their own).
-    using KeyboardReader = std::function<std::optional<ormidon::KeyboardHolder>()>;
-    void ReadKeyboardWith(KeyboardReader reader) { m_readKeyboard = std::move(reader); }
+    // Whether the user is away, read from the user's acts by default (tests give their own).
+    using AwayReader = std::function<bool()>;
+    void ReadAwayWith(AwayReader reader) { m_readAway = std::move(reader); }
     // The window asked for the user's attention instead of taking the keyboard.
     bool AskedForAttention() const { return m_attentionAsked; }
 
@@ -100,20 +98,18 @@ class HandOffWindow : public QWidget {
     // followed a download or has had the keyboard (a click since is the user's), nor
     // one the user minimised.
     void OnItsOwn();
-    // A minimised window is shown again, with the keyboard left where it is; while another
-    // program has the keyboard, once the user is back in the downloading program or this one.
+    // A minimised window is shown again, with the keyboard left where it is; while the user is
+    // away, once the user is back in the downloading program or this one.
     void ShowAgain();
-    // Minimised while the user is in another program: shown again once the user is back;
-    // watched until then, or until the user brings it up.
+    // Minimised while the user is away: shown again once the user is back; watched until
+    // then, or until the user brings it up.
     void WatchForTheUser();
     void ComeBackIfUserIsBack();
     void StopWatchingForTheUser();
-    // Where the user is, this player's and the downloading program's windows being no other
-    // program's.
-    ormidon::Whereabouts Where() const;
-    // True while the user is in another program, or on the way there.
-    bool KeyboardElsewhere() const;
-    // On its own: to the front with the keyboard, or, while another program has it, asks for
+    // True while the user is away: the user's last act elsewhere came after the last act in
+    // this player's windows or the downloading program's.
+    bool KeyboardElsewhere() const { return m_readAway(); }
+    // On its own: to the front with the keyboard, or, while the user is away, asks for
     // attention without coming over it.
     void TakeKeyboardOrAskAttention();
 
@@ -139,12 +135,13 @@ class HandOffWindow : public QWidget {
     bool m_placed = false;
     // A download began over the link.
     bool m_downloadSeen = false;
+    // The user had the keyboard in it.
     bool m_hadKeyboard = false;
     // Shown again from minimised: the window takes no keyboard until it is on the screen.
     bool m_keyboardRefused = false;
     ActivateWhenShown* m_pActivate;
     int64_t m_program = 0;
-    KeyboardReader m_readKeyboard = [] { return ormidon::KeyboardHolderNow(); };
+    AwayReader m_readAway = [] { return ormidon::UserIsAway(); };
     // On its own, to take the keyboard or ask for attention once it is shown.
     bool m_onItsOwn = false;
     bool m_attentionAsked = false;

@@ -57,13 +57,14 @@ int main(int argc, char** argv) {
     // The user's time in the program that started this one, which the startup id carries:
     // this one's windows open weighed by it, until the user acts here. Read before Qt takes
     // the id for itself.
+    uint32_t started = 0;
     if (const char* startup = std::getenv("DESKTOP_STARTUP_ID"))
-        ormidon::NoteUserTime(ormidon::TimeOfStartupId(startup));
+        started = ormidon::TimeOfStartupId(startup);
     // Its windows are no other program's for this one.
     const int64_t program = StartingProgram();
     ormidon::SetPartnerProcess(program);
     QApplication application(argc, argv);
-    ormidon::InstallOpeningRule();
+    ormidon::InstallOpeningRule(started);
     // A window of this player's that waited for the user comes up with the keyboard when the
     // user is back in the program that started it.
     if (ormidon::OpeningRule* rule = ormidon::OpeningRule::Instance())

@@ -1,25 +1,31 @@
 // ormidon: the client program. Start-up runs the login window and then the main window;
 // their modal runs are the program's main loop.
 #include <QApplication>
+#include <cstdlib>
 #include <string>
 
 #include "app/CloseOnSignals.h"
 #include "app/Program.h"
 #include "core/StringTable.h"
 #include "net/DeviceSearchExchange.h"
+#include "platform/StartupNotice.h"
 #include "platform/window/KeyPressGuard.h"
 #include "platform/window/OpeningRule.h"
 #include "platform/window/QtMessageBoxSink.h"
 #include "platform/window/ScrollBarStyle.h"
 
 int main(int argc, char** argv) {
+    // The time of the user's act that started the program, where a launcher's startup id
+    // carries it; read before Qt takes the id for itself.
+    const char* startup = std::getenv("DESKTOP_STARTUP_ID");
+    const uint32_t started = startup != nullptr ? ormidon::TimeOfStartupId(startup) : 0;
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ormidon"));
     QApplication::setStyle(new ormidon::ScrollBarStyle);
     // A key press acts once, in the window that got it: not again when that window closed.
     ormidon::InstallKeyPressGuard();
-    // Every window opens, and comes back, as the user's doings elsewhere allow.
-    ormidon::InstallOpeningRule();
+    // Every window opens, and comes back, by the user's acts: the start is the first.
+    ormidon::InstallOpeningRule(started);
     // The demo points the device search at the simulated recorder's loopback responder.
     ApplyDeviceSearchEnvironment();
     ormidon::QtMessageBoxSink messageBoxes(

@@ -4,6 +4,7 @@
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QMargins>
 #include <QMetaObject>
 #include <QRect>
@@ -19,12 +20,15 @@
 #include "platform/PlayerLink.h"
 #include "platform/window/OpeningRule.h"
 #include "platform/window/PlaceBeside.h"
-#include "platform/window/UserTimeWatch.h"
+#include "platform/window/UserActs.h"
 #include "platform/window/Whereabouts.h"
 #include "platform/window/WindowListWatch.h"
 #include "platform/window/WindowManagerSync.h"
 
 namespace {
+
+// What the order did, for a look at a run: QT_LOGGING_RULES="ormidon.order.debug=true".
+Q_LOGGING_CATEGORY(lcOrder, "ormidon.order", QtWarningMsg)
 
 using State = PlayerWindowOrder::PlayerState;
 using Placement = PlayerWindowOrder::Placement;
@@ -68,9 +72,8 @@ void PlayerWindowOrder::Start(bool player) {
     // This order looks after the sheet's windows from now on.
     if (m_sheet != nullptr)
         for (auto* late : m_sheet->findChildren<PlayerWindowOrder*>(Qt::FindDirectChildrenOnly)) {
-            // Nothing of the earlier window's is asked for any more, the sheet's keyboard
-            // included: the user is in this download.
-            late->m_handBackAsksLeft = 0;
+            // Nothing of the earlier window's is asked for any more: the user is in this
+            // download.
             late->Finish();
         }
     m_bPlayer = player;
@@ -101,6 +104,10 @@ void PlayerWindowOrder::WatchTheDisplay() {
     });
     // Its own moves tell of themselves once it is shown.
     if (m_bShown) m_pWatch->TellOfMoves(Self());
+    // The user's acts decide whether anything is asked: a change of them is a change too (a
+    // press in the player's window that the player told of late).
+    if (ormidon::UserActs* acts = ormidon::UserActs::Instance())
+        connect(acts, &ormidon::UserActs::Changed, m_pWatch, [this] { Update(Cause::WindowList); });
 }
 
 // The one rule. ---------------------------------------------------------------------------
@@ -109,16 +116,10 @@ void PlayerWindowOrder::Update(Cause cause) {
     const bool open = m_window != nullptr && m_window->isVisible();
     // Where the keyboard is, read once: every decision of this change is made on one view. A
     // report of a download that no player follows needs none.
-    const Keyboard keyboard = (m_bPlayer && m_bWindowManager && m_state != State::Gone) ||
-                                      cause == Cause::End || m_handBackAsksLeft > 0
-                                  ? ReadKeyboard()
-                                  : Keyboard{};
-    // The player's window went with the user in it: only the keyboard is still looked after.
-    if (m_handBackAsksLeft > 0) {
-        HandKeyboardBackToSheet(keyboard);
-        if (m_handBackAsksLeft == 0) Finish();
-        return;
-    }
+    const Keyboard keyboard =
+        (m_bPlayer && m_bWindowManager && m_state != State::Gone) || cause == Cause::End
+            ? ReadKeyboard()
+            : Keyboard{};
     // A show wrote Qt's own ties anew.
     if (open && cause == Cause::Shown) m_bShownAgain = true;
     if (open && cause == Cause::Shown && !m_bShown) {
@@ -127,16 +128,20 @@ void PlayerWindowOrder::Update(Cause cause) {
         if (m_pWatch != nullptr) m_pWatch->TellOfMoves(Self());
         // Its window is on the screen once it is exposed: placed by then.
         if (m_window->windowHandle() != nullptr) m_window->windowHandle()->installEventFilter(this);
-        // Opening takes the keyboard: without a window manager nothing gives it to a new
-        // window. Asked once the window is on the screen, after the display's own doing, and
-        // only while the keyboard is with this program or its player: on a busy computer the
-        // user may have gone to another program by then.
-        QMetaObject::invokeMethod(
-            this, [this] { TakeKeyboardIfInReach(ReadKeyboard(), false); }, Qt::QueuedConnection);
+        // Without a window manager nothing gives a new window the keyboard: it takes it once it
+        // is on the screen. A window manager gives it from the window's user time.
+        if (!m_bWindowManager)
+            QMetaObject::invokeMethod(
+                this, [this] { TakeKeyboardIfInReach(ReadKeyboard(), false); },
+                Qt::QueuedConnection);
     }
     if (open) FollowPlacement(std::exchange(m_bAnswered, false));
     if (m_bPlayer && m_bWindowManager && m_state != State::Gone) {
         m_state = ReadPlayerState(keyboard);
+        qCDebug(lcOrder) << "update" << static_cast<int>(cause) << "state"
+                         << static_cast<int>(m_state) << "keyboard" << Qt::hex << keyboard.window
+                         << (keyboard.Away() ? "away" : "here") << "placement"
+                         << static_cast<int>(m_placement) << "found" << m_bFound;
         if (cause == Cause::Moved) {
             // A move changes no stacking: the window goes beside the player's again only.
             if (open && (m_state == State::InOrder || m_state == State::Waiting))
@@ -201,8 +206,8 @@ PlayerWindowOrder::PlayerState PlayerWindowOrder::ReadPlayerState(const Keyboard
         m_bFound = true;
         // A press in it is the user's time: the keyboard given back once it went (a key in it
         // may close it) carries a time the window manager takes.
-        if (ormidon::UserTimeWatch* watch = ormidon::UserTimeWatch::Instance())
-            watch->FollowPartnerWindow(m_player);
+        if (ormidon::UserActs* acts = ormidon::UserActs::Instance())
+            acts->FollowPartnerWindow(m_player);
         m_bMoved = true;
     }
     // No longer listed: withdrawn while it is still there; gone once it was destroyed, since X
@@ -210,19 +215,20 @@ PlayerWindowOrder::PlayerState PlayerWindowOrder::ReadPlayerState(const Keyboard
     if (!managed) return ormidon::IsMinimisedOrWithdrawn(m_player) ? State::Minimised : State::Gone;
     if (ormidon::IsMinimisedOrWithdrawn(m_player) || !ormidon::IsShownWindowOf(m_player, m_pid))
         return State::Minimised;
-    // While another program has the keyboard, or the window manager is between two holders,
-    // or nobody has it (it may be on its way to another program), nothing is asked: the order
-    // is made once the user is back in a window of this program or the player's.
-    return keyboard.Away() || keyboard.window == 0 ? State::Waiting : State::InOrder;
+    // While the user is away nothing is asked: the order is made once the user is back.
+    return keyboard.Away() ? State::Waiting : State::InOrder;
 }
 
 PlayerWindowOrder::Keyboard PlayerWindowOrder::ReadKeyboard() const {
-    // The one reading of where the user is: the player's windows are no other program's.
+    // Which window has the keyboard (the player's windows are no other program's), and
+    // whether the user is away, by the user's acts.
     const ormidon::Whereabouts where = ormidon::ReadWhereabouts(PlayerProcess());
     Keyboard keyboard;
     keyboard.window = where.window;
     keyboard.other = where.other;
-    keyboard.switching = where.switching;
+    keyboard.away = ormidon::UserIsAway();
+    if (const ormidon::UserActs* acts = ormidon::UserActs::Instance())
+        keyboard.inPlayer = acts->Last().inPartner;
     return keyboard;
 }
 
@@ -246,10 +252,10 @@ bool PlayerWindowOrder::SettledForARequest() {
 }
 
 void PlayerWindowOrder::GiveKeyboardIfHere(QWidget* window) {
-    // Read again right before the request: the user may have left since the change's view.
-    // With nobody under a window manager, the keyboard may be on its way to another program.
-    const Keyboard keyboard = ReadKeyboard();
-    if (window == nullptr || keyboard.Away() || (keyboard.window == 0 && m_bWindowManager)) return;
+    // Decided again right before the request (GiveKeyboard reads the acts), with the time of
+    // the user's last act here.
+    // A window that waits for the user comes back, with the keyboard, by the opening rule.
+    if (window == nullptr || ormidon::WaitsForTheUser(window)) return;
     ormidon::GiveKeyboard(window);
 }
 
@@ -277,7 +283,7 @@ void PlayerWindowOrder::ApplyInOrder(const Keyboard& keyboardNow) {
     // waiting. Through the player's window it comes up over it, which keeps the keyboard.
     if (m_window->isMinimized() && !ormidon::WaitsForTheUser(m_window)) {
         ormidon::MapAgain(m_window->windowHandle());
-        if (keyboard != m_player) GiveKeyboardIfHere(m_window);
+        if (keyboard != m_player && !keyboardNow.inPlayer) GiveKeyboardIfHere(m_window);
     }
     TieToPlayer();
     KeepBesidePlayer();
@@ -336,7 +342,14 @@ void PlayerWindowOrder::ApplyInOrder(const Keyboard& keyboardNow) {
     // each such change (a moment with nobody between is none).
     if (keyboard != 0 && keyboard != self && keyboard != m_player &&
         ormidon::IsOwnTopLevel(keyboard)) {
-        if (keyboard != m_keyboardTakenFrom && QGuiApplication::modalWindow() != nullptr &&
+        // The user's own act: not a window manager handing the keyboard on as the player's
+        // window and this one went (minimised together).
+        const ormidon::UserActs* acts = ormidon::UserActs::Instance();
+        const bool usersAct =
+            acts == nullptr ||
+            acts->LastOwnWindowOfTheUser([](uint64_t) { return true; }) == keyboard;
+        if (keyboard != m_keyboardTakenFrom && usersAct &&
+            QGuiApplication::modalWindow() != nullptr &&
             QGuiApplication::modalWindow() == m_window->windowHandle()) {
             m_keyboardTakenFrom = keyboard;
             GiveKeyboardIfHere(m_window);
@@ -358,12 +371,11 @@ void PlayerWindowOrder::ApplyInOrder(const Keyboard& keyboardNow) {
 }
 
 void PlayerWindowOrder::ApplyWaiting(const Keyboard& keyboard) {
-    // Nothing is asked of the window manager for these windows while another program has the
-    // keyboard: what it does with the windows the user left is what the user expects, and a
-    // request on a view taken between two holders would undo the user's switch. The download
-    // window keeps its place beside the player's, which raises nothing; it is tied to the
-    // player's once the user is back (a window manager raises a window whose modality changes,
-    // and the tie ends its modality for the window manager).
+    // Nothing is asked of the window manager for these windows while the user is away: what it
+    // does with the windows the user left is what the user expects. The download window keeps
+    // its place beside the player's, which raises nothing; it is tied to the player's once the
+    // user is back (a window manager raises a window whose modality changes, and the tie ends
+    // its modality for the window manager).
     KeepBesidePlayer();
     if (keyboard.other != 0) m_keyboardTakenFrom = 0;
 }
@@ -398,7 +410,6 @@ void PlayerWindowOrder::ApplyMinimised(const Keyboard& keyboardNow) {
 void PlayerWindowOrder::ApplyLate(const Keyboard& keyboard) {
     const uint64_t other = keyboard.other;
     const uint64_t sheet = SheetWindow();
-    if (m_bKeyboardBackWhenPlayerGoes && !KeyboardBackWhenPlayerGoes(keyboard)) return;
     switch (m_state) {
         case State::Looking:
             return;
@@ -426,53 +437,10 @@ void PlayerWindowOrder::ApplyLate(const Keyboard& keyboard) {
     }
 }
 
-bool PlayerWindowOrder::KeyboardBackWhenPlayerGoes(const Keyboard& keyboard) {
-    // The window manager may hand the keyboard on before it tells that the window went: a
-    // window that is no longer mapped is going, whatever the list still says.
-    if (m_state == State::Gone || m_state == State::Minimised ||
-        !ormidon::IsShownWindowOf(m_player, m_pid)) {
-        // The player's window went (closed, or minimised) with the user in it: the window
-        // manager hands the keyboard on by itself, maybe to another program's window that the
-        // user left before. Back to the sheet, where the user started the download.
-        m_bKeyboardBackWhenPlayerGoes = false;
-        m_handBackAsksLeft = kHandBackAsks;
-        m_handBackAskedWith = 0;
-        HandKeyboardBackToSheet(keyboard);
-        return true;
-    }
-    // Still with the player, on its way there (nobody has it between the download window and
-    // the player's), or in this program: watched on. Until the player's window had it, the
-    // window manager's own hand-over at the close (to the window the user was in before, or
-    // the closed window's still named) is not the user's doing: the request follows it.
-    if (keyboard.window == m_player) m_bPlayerHadKeyboard = true;
-    if (keyboard.other == 0 || keyboard.switching || !m_bPlayerHadKeyboard) return false;
-    // The user went to another program: the window manager's hand-over is the user's again.
-    m_bKeyboardBackWhenPlayerGoes = false;
-    return true;
-}
-
-void PlayerWindowOrder::HandKeyboardBackToSheet(const Keyboard& keyboard) {
-    const uint64_t sheet = SheetWindow();
-    // Done once the keyboard is in this program: from then on where it goes is the user's.
-    if (sheet == 0 || (keyboard.window != 0 && ormidon::IsOwnTopLevel(keyboard.window))) {
-        m_handBackAsksLeft = 0;
-        return;
-    }
-    if (m_handBackAsksLeft <= 0) return;
-    // The first request goes at once; another only once the window manager settled on a
-    // holder other than the one the last request was made with.
-    const bool first = m_handBackAsksLeft == kHandBackAsks;
-    if (!first && (keyboard.switching || keyboard.window == m_handBackAskedWith)) return;
-    --m_handBackAsksLeft;
-    m_handBackAskedWith = keyboard.window;
-    ormidon::GiveKeyboardTo(sheet);
-}
-
 void PlayerWindowOrder::TakeKeyboardIfInReach(const Keyboard& keyboard, bool attention) {
     if (m_window == nullptr || !m_window->isVisible()) return;
-    // In reach while this program or its player has it; with nobody under a window manager
-    // the keyboard may be on its way to another program (without one, nobody is the rule).
-    const bool inReach = !keyboard.Away() && (keyboard.window != 0 || !m_bWindowManager);
+    // In reach while the user is here, by the user's acts.
+    const bool inReach = !keyboard.Away();
     if (inReach) {
         // A window that waits for the user comes up with the user (the rule of every opening
         // window).
@@ -573,6 +541,7 @@ QRect PlayerWindowOrder::WatchedFrame() const {
 
 void PlayerWindowOrder::PlaceBesidePlayer() {
     const std::optional<ormidon::WindowFrame> player = ormidon::FrameOfWindow(m_player);
+    qCDebug(lcOrder) << "place beside" << (player ? player->frame : QRect());
     if (!player) return;
     // Once shown, one request for each place of the player's window: a window manager that
     // refuses the move, or puts the window elsewhere, is not asked again until the player's
@@ -659,25 +628,20 @@ void PlayerWindowOrder::Closed() {
     if (m_bKeyboardToPlayer) {
         ormidon::GiveKeyboardTo(m_player);
         // The user goes on there: a key that closes it is the user's time.
-        if (ormidon::UserTimeWatch* watch = ormidon::UserTimeWatch::Instance())
-            watch->FollowPartnerWindow(m_player);
+        if (ormidon::UserActs* acts = ormidon::UserActs::Instance())
+            acts->FollowPartnerWindow(m_player);
     }
     if (m_bKeyboardToSheet) ormidon::GiveKeyboardTo(SheetWindow());
     m_bKeyboardToSheet = false;
-    // The user is in the player's window, or gets it now: when that window goes, the keyboard
-    // comes back to the sheet beneath it rather than to a window of another program that the
-    // window manager finds in its history.
-    m_bPlayerHadKeyboard = !m_bKeyboardToPlayer;
-    m_bKeyboardBackWhenPlayerGoes =
-        m_bKeyboardToPlayer || (m_state == State::InOrder && ReadKeyboard().window == m_player);
+    // When the player's window goes with the user in it, the keyboard comes back to the sheet
+    // by the rule of every window (platform/window/OpeningRule.h).
     m_bKeyboardToPlayer = false;
     m_window = nullptr;
     m_keyboardTakenFrom = 0;
-    // A player's window that is still to show, or whose order waits for the user, or that has
-    // the keyboard, is looked after with the sheet.
-    const bool late =
-        m_pWatch != nullptr && m_sheet != nullptr && m_link->PlayerConnected() &&
-        (m_state == State::Looking || m_state == State::Waiting || m_bKeyboardBackWhenPlayerGoes);
+    // A player's window that is still to show, or whose order waits for the user, is looked
+    // after with the sheet.
+    const bool late = m_pWatch != nullptr && m_sheet != nullptr && m_link->PlayerConnected() &&
+                      (m_state == State::Looking || m_state == State::Waiting);
     if (!late) {
         Finish();
         return;
@@ -689,8 +653,6 @@ void PlayerWindowOrder::Closed() {
 
 void PlayerWindowOrder::Finish() {
     m_state = State::Gone;
-    // The keyboard is still to come back to the sheet: watched until it is there.
-    if (m_handBackAsksLeft > 0) return;
     if (m_pWatch != nullptr) {
         // It may be telling of a change right now.
         disconnect(m_pWatch, nullptr, this, nullptr);

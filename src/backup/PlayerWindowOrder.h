@@ -6,17 +6,15 @@
 // through Update: the window manager's list, stacking or active window, the player's link,
 // the download window's show, moves and status reports. Each works out from the states below
 // what is wanted and asks the window manager only for what differs: at a change that leaves
-// the order undone, a few times at most for one window with the keyboard. Where the user is
-// comes from one reading shared with the rest of the program (Whereabouts: a desktop is
-// nobody's program), made again right before each request. While another program has the
-// keyboard, or the window manager is between two holders (the display's focus is already
-// elsewhere than the window it names active), nothing is asked for these windows at all, no
-// stacking, tie or place, but the attention mark at an end; so too at an end that finds
-// nobody at the keyboard under a window manager (it may be on its way to another program).
+// the order undone, a few times at most for one window with the keyboard. Whether the user is
+// away is the user's acts' to say (platform/window/UserActs.h), read again right before each
+// request; which window of this program or the player's the user is in, where the keyboard
+// is. While the user is away nothing is asked for these windows at all, no stacking, tie or
+// place, but the attention mark at an end.
 //
 // The player's window:
 //
-//              shown               another program has the keyboard, or a switch is under way
+//              shown                            the user is away
 //   Looking ─────────▶ InOrder ◀─────────────────────────────────────────────────▶ Waiting
 //      │                 │  ▲     the user is back (the sheet, the window, the player)  │
 //      │      minimised  ▼  │ shown again                                                │
@@ -50,30 +48,24 @@
 //   is not asked again until the player's window moves.
 //
 // Without a window manager every report brings the download window back over the player's
-// windows, which come over it as they open. With or without a player, the download window
-// takes the keyboard when it opens and, when the keyboard is with this program or its player,
-// at the end; from another program it asks for the user's attention instead.
+// windows, which come over it as they open, and the download window takes the keyboard when it
+// opens. Under one, the window manager gives it the keyboard from its user time as it maps it.
+// At the end it takes the keyboard while the user is here; while the user is away it asks for
+// the user's attention instead.
 //
-// A download window (with a player or without) that opens while another program has the
-// keyboard opens minimised and asks for no keyboard as it is mapped; the window manager's list
-// of windows shows it. Until the user is back it is tied to no window and modal for none (a
-// window manager may raise the window a modal window is for with it, or minimise the window a
-// minimised one is for with it) and is neither moved nor sized (Qt maps a minimised window
-// that it moves). It is watched until the user is back, whatever happens to the player
-// meanwhile, and then comes up: with the keyboard through the sheet or the main window, over
-// the player's window, which keeps the keyboard, through that. A player started meanwhile
-// opens minimised too and comes up as the user is back. Whenever the user is in the player's
+// A download window (with a player or without) that opens while the user is away opens by the
+// rule of every window (platform/window/OpeningRule.h): minimised, tied to no window, until
+// the user is back. It is neither moved nor sized meanwhile (Qt maps a minimised window that
+// it moves), and the order is made once it came back. Whenever the user acts in the player's
 // window, the sheet or the main window while the download window is minimised (a window
-// manager minimises it with the player's, and may show only the player's again), it comes
-// up: over the player's window, or with the keyboard through the sheet or the main window.
+// manager minimises it with the player's, and may show only the player's again), it comes up:
+// over the player's window, or with the keyboard through the sheet or the main window.
 //
 // Once the download window closed, the order looks after a player's window that is still to
 // show, or whose order waits for the user, with the sheet: it comes up just above the sheet,
-// without the keyboard, once it shows and the user is in this program or the player. A
-// player's window that has the keyboard as the download window closes (Exit over it) is
-// watched until it goes: closed or minimised with the user still in it, it gives the keyboard
-// back to the sheet, whichever window the window manager would give it to, and asks again (a
-// few times at most) when the window manager's own hand-over came after the request.
+// without the keyboard, once it shows and the user is here. Exit over the player's window
+// gives it the keyboard; when that window goes with the user in it, the keyboard goes back to
+// the sheet by the rule of every window.
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
@@ -131,15 +123,16 @@ class PlayerWindowOrder : public QObject {
 
   private:
     // Where the keyboard is: the top-level window that has it (0: none), and that window when
-    // it is another program's (0 when it is this program's, the player's, or none's): what
-    // this program does with the windows then takes it from nobody else.
+    // it is another program's (0 when it is this program's, the player's, or none's); and
+    // whether the user is away, by the user's acts (platform/window/UserActs.h).
     struct Keyboard {
         uint64_t window = 0;
         uint64_t other = 0;
-        // The window manager is between two holders: the user may be leaving or coming back.
-        bool switching = false;
+        bool away = false;
+        // The user's last act here was in the player's window.
+        bool inPlayer = false;
         // Nothing is asked for this program's windows then.
-        bool Away() const { return other != 0 || switching; }
+        bool Away() const { return away; }
     };
     Keyboard ReadKeyboard() const;
     // The player's state as the display has it now.
@@ -156,11 +149,6 @@ class PlayerWindowOrder : public QObject {
     void ApplyWaiting(const Keyboard& keyboard);
     void ApplyMinimised(const Keyboard& keyboard);
     void ApplyLate(const Keyboard& keyboard);
-    // With the download window closed and the user in the player's window: the keyboard back
-    // to the sheet once that window went. False while it is still to be seen.
-    bool KeyboardBackWhenPlayerGoes(const Keyboard& keyboard);
-    // Asks for the sheet's keyboard until this program has it, a bounded number of times.
-    void HandKeyboardBackToSheet(const Keyboard& keyboard);
     // The player's process, whose windows are no other program's.
     int64_t PlayerProcess() const;
     // True while the download window waits for the user, minimised, since it opened while the
@@ -213,19 +201,6 @@ class PlayerWindowOrder : public QObject {
     bool m_bAttentionCleared = false;
     // The download window asked for the user's attention at its end.
     bool m_bAlerted = false;
-    // The download window closed with the user in the player's window: the keyboard comes
-    // back to the sheet when that window goes.
-    bool m_bKeyboardBackWhenPlayerGoes = false;
-    // The player's window has had the keyboard since the download window closed.
-    bool m_bPlayerHadKeyboard = false;
-    // Requests left for the sheet's keyboard once the player's window went with the user in
-    // it. The window manager hands the keyboard on by itself as that window goes, maybe at a
-    // later time than the request's (and then refuses the request as older): the sheet is
-    // asked again when another window got it since the last request, until this program has
-    // it. The watch is kept meanwhile.
-    static constexpr int kHandBackAsks = 3;
-    int m_handBackAsksLeft = 0;
-    uint64_t m_handBackAskedWith = 0;  // the holder seen at the last request
     bool m_bShown = false;
     bool m_bKeyboardToPlayer = false;
     bool m_bKeyboardToSheet = false;

@@ -1,11 +1,9 @@
 #pragma once
-// The user's own time: the X server time of the user's last doing in this program, or in the
-// program it works with (the player of a download, or the program that started the player):
-// a key or button press in one of their windows, or the window manager making one of them
-// the window with the keyboard. A window manager weighs every request for the keyboard, and
-// every window that opens, against the user's doings elsewhere by this time: one taken later
-// (the display's time now, or the time of the last event read) would win a race that the
-// user's switch to another program must win. Kept by the window layer, read from any thread.
+// The user's own time: the X server time of the user's last act in this program, or in the
+// program it works with (the player of a download, or the program that started the player).
+// The window layer's acts (platform/window/UserActs.h) keep it; it is read from any thread: a
+// window opened for the user carries it, a request for the keyboard is made at it, and a
+// program started for the user is told of it (its startup notice).
 #include <cstdint>
 
 namespace ormidon {
@@ -14,7 +12,7 @@ namespace ormidon {
 uint32_t LastUserTime();
 
 // Takes `time` for the user's last time when it comes later (X times wrap around: compared
-// as the X server compares them). 0 tells nothing.
+// as the X server compares them). 0 tells nothing. The acts' own.
 void NoteUserTime(uint32_t time);
 
 // True when X time `a` comes after `b`.

@@ -205,11 +205,9 @@ TEST_F(HandOffWindowTest, AWindowNoProgramOrdersTakesTheKeyboard) {
         HandOffWindow window((folder / "CH01_0001.dvr").string());
         window.LeaveOrderToWindowManager();
         window.SetDownloadingProgram(::getpid());
-        // This process's windows (the downloading program's here) or another program's.
-        window.ReadKeyboardWith([&]() -> std::optional<ormidon::KeyboardHolder> {
-            if (test.elsewhere) return ormidon::KeyboardHolder{0x7fffff, ::getpid() + 1};
-            return ormidon::KeyboardHolder{other.winId(), ::getpid()};
-        });
+        // The user's last act was in this process's windows (the downloading program's here)
+        // or elsewhere.
+        window.ReadAwayWith([&] { return test.elsewhere; });
         EXPECT_EQ(window.Connect(test.link ? link.LinkPath() : folder / "no-link"), test.link);
         // Shown, and the other window asks for the keyboard after it: the display leaves it
         // with the window that was active before.

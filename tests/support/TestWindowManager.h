@@ -6,21 +6,33 @@
 // may: granted, refused (the old place told again by a synthetic ConfigureNotify, ICCCM
 // 4.1.5) or put elsewhere.
 //
-// As window managers do, it keeps a program from taking the keyboard from the user: it keeps
-// the time of the user's last switch, refuses a program's request for the keyboard that is
-// older (marking the window as asking for attention instead), and maps a window that its
-// program stamped with an older time (or 0) without the keyboard, beneath the window that has
-// it. It minimises (a window mapped iconic, WM_CHANGE_STATE, with its transients) and shows
-// again. A test can make the user's own switch to another program's window at a chosen point
-// of a program's work: now, as a top-level window is created, as a window asks to be mapped,
-// right after a request for the keyboard or the stacking, or as a program the user launched
-// right after a window is shown.
+// It keeps a program from taking the keyboard from the user by one of two rules, chosen as it
+// is made. By default it weighs by time: it keeps the time of the user's last switch, refuses
+// a program's request for the keyboard that is older (marking the window as asking for
+// attention instead), and maps a window that its program stamped with an older time (or 0)
+// without the keyboard, beneath the window that has it. Or it grants: every program's request
+// for the keyboard is granted whatever its time, and a new window takes the keyboard as it is
+// mapped whatever its time when the window that has the keyboard stamps none
+// (_NET_WM_USER_TIME) at all; the keyboard of a window that goes (minimised, hidden, closed)
+// falls back to the window that had it before. It minimises (a window mapped iconic,
+// WM_CHANGE_STATE, with its transients) and shows again.
+//
+// A test can make the user's own switch to another program's window at a chosen point of a
+// program's work: as a top-level window is created, as a window asks to be mapped, right after
+// a request for the keyboard or the stacking, or as a program the user launched right after a
+// window is shown. At its point the switch is a press of the user's: the window manager moves
+// the pointer onto a part of that window that nothing covers and presses the button there
+// through XTest (the display sees a real press, as from a hand), then gives the window the
+// keyboard and raises it, as on a click, before it takes the next event and without waiting
+// for any program. From the press on it keeps what programs ask (AskedSinceThePress): the
+// requests above and every map, with the display's time as it took each.
 //
 // It runs on a thread of its own with a connection of its own; it ends (request, wake, join)
 // when it goes, and leaves the windows where they are, the minimised ones mapped again.
 #include <poll.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
+#include <xcb/xtest.h>
 
 #include <algorithm>
 #include <array>
@@ -47,10 +59,12 @@ class TestWindowManager {
     enum class MoveAnswer { Grant, Refuse, Elsewhere };
     // The points at which a switch of the user's can be armed (see the Switch... calls).
     enum class At { NextCreation, NextMapRequest, AfterNextRequest, AfterNextShow };
+    // How it weighs a program's wish for the keyboard (see above).
+    enum class Rule { WeighsTimes, Grants };
 
     // Takes the display on; Running() tells whether it could (not when another window
     // manager runs).
-    TestWindowManager() {
+    explicit TestWindowManager(Rule rule = Rule::WeighsTimes) : m_rule(rule) {
         if (::pipe(m_wake) != 0) return;
         m_connection = xcb_connect(nullptr, nullptr);
         if (xcb_connection_has_error(m_connection) != 0) return;
@@ -106,7 +120,8 @@ class TestWindowManager {
     void HandKeyboardOnLateTo(uint32_t window) { m_handOnLateTo = window; }
     // What a program asked of the window manager about `window`: a restack (a configure
     // request with a stacking), _NET_ACTIVE_WINDOW, _NET_RESTACK_WINDOW or WM_CHANGE_STATE;
-    // or _NET_WM_STATE for the mark of attention (kept apart: StateRequests).
+    // or _NET_WM_STATE for the mark of attention (kept apart: StateRequests); or, among those
+    // after a press only, a "map".
     struct Request {
         uint32_t window = 0;
         std::string what;
@@ -122,6 +137,23 @@ class TestWindowManager {
         uint32_t action = 0;
         // True when _NET_ACTIVE_WINDOW gave the window the keyboard.
         bool granted = false;
+        // A map whose WM_HINTS ask for the window to be shown minimised.
+        bool iconic = false;
+        // A map that its program decided on before it saw the press: what it read of the
+        // user's acts, written on the window before the map (_ORMIDON_USER_ACTS), was written
+        // before the press, or shows no act elsewhere since.
+        bool decidedBefore = false;
+        // The display's time as the window manager took it (after a press only; else 0).
+        uint32_t handled = 0;
+    };
+    // A press of the user's that the window manager made: where, on which window, and the
+    // display's times right before it and once the server had taken it.
+    struct Press {
+        uint32_t window = 0;
+        int16_t x = 0;
+        int16_t y = 0;
+        uint32_t before = 0;
+        uint32_t time = 0;
     };
     // Every request for the keyboard, the stacking or a minimise since the window manager
     // took the display on, oldest first.
@@ -136,6 +168,19 @@ class TestWindowManager {
         return {m_requests.begin() +
                     static_cast<std::ptrdiff_t>(std::min(m_requestsAtSwitch, m_requests.size())),
                 m_requests.end()};
+    }
+    // What programs asked since the last press of the user's that the window manager made,
+    // oldest first: the requests of Requests() and of StateRequests(), and every map. What
+    // came before the server took the press is not among them, the request or map at whose
+    // point it was made included.
+    std::vector<Request> AskedSinceThePress() const {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_sincePress;
+    }
+    // The last press of the user's the window manager made; none before the first.
+    std::optional<Press> LastPress() const {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_press;
     }
     // Every request to add, remove or toggle the mark of attention, oldest first: apart from
     // the others, as a program may ask for attention while the user is away.
@@ -183,22 +228,29 @@ class TestWindowManager {
     bool SwitchAsUser(uint32_t to) {
         return Do([this, to] { SwitchNow(to); });
     }
-    // The same switch, made once, as the window manager reads the creation of the next
-    // top-level window of a program (not override-redirect, larger than 1 x 1), before
-    // anything that comes after it.
+    // The user's click on `to` now, and the switch to it that answers the click. False when
+    // it was not done within the bound, or no part of `to` shows.
+    bool PressAsUser(uint32_t to) {
+        bool pressed = false;
+        return Do([this, to, &pressed] { pressed = PressAndSwitch(to); }) && pressed;
+    }
+    // The user's click on `to` and the switch, made once, as the window manager reads the
+    // creation of the next top-level window of a program (not override-redirect, larger than
+    // 1 x 1), before anything that comes after it.
     void SwitchAtNextCreation(uint32_t to) { Arm(At::NextCreation, to); }
-    // The same switch, made once, as the next window other than `to` asks to be mapped:
-    // first the switch, then the map, so the window's stamped time is older than the switch.
+    // The same, made once, as the next window other than `to` asks to be mapped: first the
+    // click and the switch, then the map, so the window's stamped time is older than the
+    // switch.
     void SwitchAtNextMapRequest(uint32_t to) { Arm(At::NextMapRequest, to); }
-    // The same switch, made once, right after the window manager answered the next request of
-    // a program for the keyboard or the stacking (_NET_ACTIVE_WINDOW, _NET_RESTACK_WINDOW, a
+    // The same, made once, right after the window manager answered the next request of a
+    // program for the keyboard or the stacking (_NET_ACTIVE_WINDOW, _NET_RESTACK_WINDOW, a
     // configure request with a stacking) about a window other than `to`: between two requests
     // of a program that makes several.
     void SwitchAfterNextRequest(uint32_t to) { Arm(At::AfterNextRequest, to); }
     // Once, right after the window manager showed a window other than `other` for its program
     // (mapped not iconic, or shown again from minimised): `other`, a window that another
-    // program created unmapped, is mapped as a program the user just launched, with the user's
-    // switch to it (the keyboard, on top).
+    // program created unmapped, is mapped as a program the user just launched, and the user
+    // clicks it (the keyboard, on top).
     void MapAfterNextShow(uint32_t other) { Arm(At::AfterNextShow, other); }
     // True while the switch armed at `point` waits for its moment.
     bool Pending(At point) const {
@@ -209,6 +261,11 @@ class TestWindowManager {
     int Fired(At point) const {
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_armed[Index(point)].fired;
+    }
+    // How many of those found no part of their window showing and switched without a press.
+    int Unpressed() const {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_unpressed;
     }
 
   private:
@@ -232,6 +289,13 @@ class TestWindowManager {
         uint32_t window = XCB_NONE;
         bool pending = false;
         int fired = 0;
+    };
+    // What a program wrote on its window of the user's acts as it read them, last: whether it
+    // was written before the last press, and the act elsewhere it knew of.
+    struct Decision {
+        bool seen = false;
+        bool beforePress = false;
+        uint32_t elsewhere = 0;
     };
 
     static constexpr uint32_t kNormalState = 1;
@@ -318,6 +382,7 @@ class TestWindowManager {
         const uint32_t changes = XCB_EVENT_MASK_PROPERTY_CHANGE;
         xcb_change_window_attributes(m_connection, m_check, XCB_CW_EVENT_MASK, &changes);
         m_timeMark = Atom("ORMIDON_TEST_WM_TIME");
+        m_published = Atom("_ORMIDON_USER_ACTS");
         m_active = Atom("_NET_ACTIVE_WINDOW");
         m_clientList = Atom("_NET_CLIENT_LIST");
         m_stacking = Atom("_NET_CLIENT_LIST_STACKING");
@@ -332,6 +397,9 @@ class TestWindowManager {
         m_state = Atom("_NET_WM_STATE");
         m_hidden = Atom("_NET_WM_STATE_HIDDEN");
         m_attention = Atom("_NET_WM_STATE_DEMANDS_ATTENTION");
+        const xcb_query_extension_reply_t* xtest =
+            xcb_get_extension_data(m_connection, &xcb_test_id);
+        m_xtest = xtest != nullptr && xtest->present != 0;
         const uint32_t supported[] = {
             check,          m_active,         m_clientList, m_stacking,     m_restack,
             m_frameExtents, m_requestExtents, m_moveResize, m_userTimeAtom, m_userTimeWindowAtom,
@@ -422,6 +490,13 @@ class TestWindowManager {
                 event = xcb_poll_for_event(m_connection);
             }
             if (event == nullptr) return;
+            // What the server sent before it took the last press came before it.
+            if (m_beforePress > 0) {
+                --m_beforePress;
+                m_afterPress = false;
+            } else {
+                m_afterPress = m_press.has_value();
+            }
             Handle(event);
             std::free(event);
         }
@@ -477,6 +552,87 @@ class TestWindowManager {
         NoteUserTime(time);
         Activate(to);
     }
+    // The user's click on `to` and the switch that answers it; without a press when no part
+    // of `to` shows (false then).
+    bool PressAndSwitch(xcb_window_t to) {
+        const bool pressed = PressOn(to);
+        if (!pressed) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            ++m_unpressed;
+        }
+        SwitchNow(to);
+        return pressed;
+    }
+    // A press and release of the first button on a point of `to` that no window above it
+    // covers, through XTest, as a hand makes it: every program sees it (the X Input
+    // extension's raw presses), the window it lands on gets it. From then on what programs ask
+    // is kept: the events the server sent before it took the press (its time is read right
+    // after) came before it, the one being handled included.
+    bool PressOn(xcb_window_t to) {
+        if (!m_xtest) return false;
+        const std::optional<std::pair<int16_t, int16_t>> point = UncoveredPoint(to);
+        if (!point) return false;
+        const auto [x, y] = *point;
+        const xcb_timestamp_t before = TakeTime();
+        xcb_test_fake_input(m_connection, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, m_root, x, y, 0);
+        xcb_test_fake_input(m_connection, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(m_connection, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0,
+                            0);
+        const xcb_timestamp_t time = TakeTime();
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_press = Press{.window = to, .x = x, .y = y, .before = before, .time = time};
+            m_sincePress.clear();
+        }
+        m_beforePress = m_pending.size();
+        m_afterPress = false;
+        return true;
+    }
+    // A point of `to` (on the screen) that no mapped window above it covers; none when it is
+    // covered all over or not mapped. Looked for from the bottom right, where programs seldom
+    // put their windows.
+    std::optional<std::pair<int16_t, int16_t>> UncoveredPoint(xcb_window_t to) {
+        xcb_get_geometry_reply_t target{};
+        if (!Geometry(to, target)) return std::nullopt;
+        std::vector<std::array<int, 4>> above;
+        bool found = false;
+        xcb_query_tree_reply_t* tree =
+            xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, m_root), nullptr);
+        if (tree == nullptr) return std::nullopt;
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+            if (children[i] == to) {
+                found = true;
+                continue;
+            }
+            if (!found) continue;
+            xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
+                m_connection, xcb_get_window_attributes(m_connection, children[i]), nullptr);
+            const bool viewable =
+                attributes != nullptr && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+            std::free(attributes);
+            xcb_get_geometry_reply_t geometry{};
+            if (viewable && Geometry(children[i], geometry)) {
+                const int border = 2 * geometry.border_width;
+                above.push_back({geometry.x, geometry.y, geometry.x + geometry.width + border,
+                                 geometry.y + geometry.height + border});
+            }
+        }
+        std::free(tree);
+        if (!found) return std::nullopt;
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+        const int left = std::max<int>(target.x, 0);
+        const int top = std::max<int>(target.y, 0);
+        const int right = std::min<int>(target.x + target.width, screen->width_in_pixels);
+        const int bottom = std::min<int>(target.y + target.height, screen->height_in_pixels);
+        for (int y = bottom - 10; y > top; y -= 20)
+            for (int x = right - 10; x > left; x -= 20)
+                if (std::none_of(above.begin(), above.end(), [&](const std::array<int, 4>& r) {
+                        return x >= r[0] && x < r[2] && y >= r[1] && y < r[3];
+                    }))
+                    return std::pair{static_cast<int16_t>(x), static_cast<int16_t>(y)};
+        return std::nullopt;
+    }
 
     bool IsClient(xcb_window_t window) const {
         return std::find(m_clients.begin(), m_clients.end(), window) != m_clients.end();
@@ -511,6 +667,7 @@ class TestWindowManager {
         if (m_activeWindow == window) {
             SetActive(XCB_NONE);
             m_handOnPending = m_handOnLateTo.load();
+            if (m_rule == Rule::Grants && m_handOnPending == XCB_NONE) FallBack();
         }
         {
             std::lock_guard<std::mutex> lock(m_mutex);
@@ -534,6 +691,21 @@ class TestWindowManager {
     void SetActive(xcb_window_t window) {
         m_activeWindow = window;
         SetWindows(m_root, m_active, {window});
+        if (window == XCB_NONE) return;
+        std::erase(m_focusHistory, window);
+        m_focusHistory.push_back(window);
+    }
+    // Granting: the keyboard of a window that went falls back to the window that had it
+    // before (shown, not minimised), as such a window manager hands it on.
+    void FallBack() {
+        std::erase_if(m_focusHistory, [this](xcb_window_t window) { return !IsClient(window); });
+        for (auto window = m_focusHistory.rbegin(); window != m_focusHistory.rend(); ++window)
+            if (*window != m_activeWindow && !Iconic(*window)) {
+                const xcb_window_t to = *window;
+                Focus(to);
+                SetActive(to);
+                return;
+            }
     }
     void SetWmState(xcb_window_t window, uint32_t state) {
         const uint32_t values[] = {state, XCB_NONE};
@@ -620,6 +792,7 @@ class TestWindowManager {
         if (hadKeyboard) {
             Focus(XCB_INPUT_FOCUS_POINTER_ROOT);
             SetActive(XCB_NONE);
+            if (m_rule == Rule::Grants) FallBack();
         }
         ListClients();
     }
@@ -689,9 +862,12 @@ class TestWindowManager {
             Manage(window, kNormalState);
         }
         // Stamped at 0, or before the user's last switch: it does not take the keyboard from
-        // the window the user chose, and opens beneath it.
+        // the window the user chose, and opens beneath it. Granting, it does when that window
+        // stamps no time at all.
         const std::optional<uint32_t> stamped = StampedUserTime(window);
-        if (stamped && (*stamped == 0 || *stamped < m_userTime)) {
+        const bool weighed = m_rule == Rule::WeighsTimes ||
+                             (m_activeWindow != XCB_NONE && StampedUserTime(m_activeWindow));
+        if (weighed && stamped && (*stamped == 0 || *stamped < m_userTime)) {
             if (m_activeWindow != XCB_NONE && m_activeWindow != window && !Iconic(m_activeWindow)) {
                 const uint32_t values[] = {m_activeWindow, XCB_STACK_MODE_BELOW};
                 xcb_configure_window(m_connection, window,
@@ -712,14 +888,14 @@ class TestWindowManager {
         if (launched == XCB_NONE) return;
         xcb_map_window(m_connection, launched);
         Manage(launched, kNormalState);
-        SwitchNow(launched);
+        PressAndSwitch(launched);
         CountFired(At::AfterNextShow);
     }
     // After a program's request for the keyboard or the stacking of `window`.
     void Answered(xcb_window_t window) {
         const xcb_window_t to = TakeArmed(At::AfterNextRequest, window);
         if (to == XCB_NONE) return;
-        SwitchNow(to);
+        PressAndSwitch(to);
         CountFired(At::AfterNextRequest);
     }
 
@@ -732,7 +908,8 @@ class TestWindowManager {
         bool shown = false;
         if (m_handOnPending != XCB_NONE) {
             Activate(std::exchange(m_handOnPending, 0));
-        } else if (data[0] == kFromApplication && (data[1] == 0 || data[1] < m_userTime)) {
+        } else if (m_rule == Rule::WeighsTimes && data[0] == kFromApplication &&
+                   (data[1] == 0 || data[1] < m_userTime)) {
             Refuse(window);
         } else {
             if (data[0] == kFromPager) NoteUserTime(data[1] != 0 ? data[1] : TakeTime());
@@ -775,9 +952,17 @@ class TestWindowManager {
                 if (created->parent != m_root || created->override_redirect != 0 ||
                     created->width <= 1 || created->height <= 1 || created->window == m_check)
                     break;
+                // What its program reads of the user's acts as it maps it is seen.
+                const uint32_t changes = XCB_EVENT_MASK_PROPERTY_CHANGE;
+                xcb_change_window_attributes(m_connection, created->window, XCB_CW_EVENT_MASK,
+                                             &changes);
+                // What it wrote before it was watched: no later than now.
+                const auto acts = Values(created->window, m_published, XCB_ATOM_CARDINAL, 3);
+                if (acts.size() == 3)
+                    m_decisions[created->window] = {.seen = true, .elsewhere = acts[1]};
                 const xcb_window_t to = TakeArmed(At::NextCreation, created->window);
                 if (to == XCB_NONE) break;
-                SwitchNow(to);
+                PressAndSwitch(to);
                 CountFired(At::NextCreation);
                 break;
             }
@@ -786,9 +971,19 @@ class TestWindowManager {
                     reinterpret_cast<xcb_map_request_event_t*>(event)->window;
                 const xcb_window_t to = TakeArmed(At::NextMapRequest, window);
                 if (to != XCB_NONE) {
-                    SwitchNow(to);
+                    PressAndSwitch(to);
                     CountFired(At::NextMapRequest);
                 }
+                // The decision its program wrote before the map is this map's.
+                const Decision decision = m_decisions[window];
+                m_decisions.erase(window);
+                if (m_afterPress)
+                    RecordSincePress(
+                        {.window = window,
+                         .what = "map",
+                         .iconic = StartsIconic(window),
+                         .decidedBefore = decision.beforePress ||
+                                          (decision.seen && decision.elsewhere < m_press->before)});
                 MapAsked(window);
                 break;
             }
@@ -807,15 +1002,27 @@ class TestWindowManager {
                 Forget(unmap->window);
                 break;
             }
-            case XCB_DESTROY_NOTIFY:
-                Forget(reinterpret_cast<xcb_destroy_notify_event_t*>(event)->window);
+            case XCB_DESTROY_NOTIFY: {
+                const xcb_window_t window =
+                    reinterpret_cast<xcb_destroy_notify_event_t*>(event)->window;
+                m_decisions.erase(window);
+                Forget(window);
                 break;
+            }
             case XCB_CONFIGURE_REQUEST:
                 Configure(*reinterpret_cast<xcb_configure_request_event_t*>(event));
                 break;
-            case XCB_PROPERTY_NOTIFY:
-                Stamped(*reinterpret_cast<xcb_property_notify_event_t*>(event));
+            case XCB_PROPERTY_NOTIFY: {
+                const auto* property = reinterpret_cast<xcb_property_notify_event_t*>(event);
+                if (property->atom == m_published && property->state == XCB_PROPERTY_NEW_VALUE) {
+                    const auto acts = Values(property->window, m_published, XCB_ATOM_CARDINAL, 3);
+                    m_decisions[property->window] = {.seen = acts.size() == 3,
+                                                     .beforePress = !m_afterPress,
+                                                     .elsewhere = acts.size() == 3 ? acts[1] : 0};
+                }
+                Stamped(*property);
                 break;
+            }
             case XCB_FOCUS_IN: {
                 // A program's own focus change is followed, unless the window manager's own
                 // focus change came since (two quick switches: the first one's focus event
@@ -853,13 +1060,13 @@ class TestWindowManager {
         } else if (message.type == m_state && (data[1] == m_attention || data[2] == m_attention) &&
                    data[0] <= 2) {
             // The mark of attention: removed (0), added (1) or toggled (2).
+            const Request request{
+                .window = window, .what = "_NET_WM_STATE", .source = data[3], .action = data[0]};
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
-                m_stateRequests.push_back({.window = window,
-                                           .what = "_NET_WM_STATE",
-                                           .source = data[3],
-                                           .action = data[0]});
+                m_stateRequests.push_back(request);
             }
+            if (m_afterPress) RecordSincePress(request);
             SetState(window, m_attention,
                      data[0] == 1 || (data[0] == 2 && !HasState(window, m_attention)));
         } else if (message.type == m_requestExtents) {
@@ -883,8 +1090,15 @@ class TestWindowManager {
         ListClients();
     }
     void Record(Request request) {
+        if (m_afterPress) RecordSincePress(request);
         std::lock_guard<std::mutex> lock(m_mutex);
         m_requests.push_back(std::move(request));
+    }
+    // Kept with the display's time as it is taken.
+    void RecordSincePress(Request request) {
+        request.handled = TakeTime();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_sincePress.push_back(std::move(request));
     }
     // A program's request to move, size or stack its window.
     void Configure(const xcb_configure_request_event_t& request) {
@@ -955,6 +1169,16 @@ class TestWindowManager {
     uint32_t m_focusSequence = 0;                // of the window manager's last focus change
     std::deque<xcb_generic_event_t*> m_pending;  // came while the time was taken
     uint32_t m_timeMarks = 0;
+    const Rule m_rule;
+    bool m_xtest = false;
+    // The windows that had the keyboard, the latest last.
+    std::vector<xcb_window_t> m_focusHistory;
+    xcb_atom_t m_published = 0;
+    std::map<xcb_window_t, Decision> m_decisions;
+    // How many of the events in m_pending came before the last press, and whether the event
+    // being handled came after it.
+    std::size_t m_beforePress = 0;
+    bool m_afterPress = false;
 
     mutable std::mutex m_mutex;
     std::condition_variable m_done;
@@ -967,6 +1191,9 @@ class TestWindowManager {
     std::size_t m_requestsAtSwitch = 0;
     std::vector<Request> m_stateRequests;
     std::array<Armed, 4> m_armed{};
+    std::optional<Press> m_press;
+    std::vector<Request> m_sincePress;
+    int m_unpressed = 0;
 
     bool m_running = false;
     std::atomic<bool> m_throughPointer{false};

@@ -52,7 +52,13 @@ bool KeyPressGuard::eventFilter(QObject* watched, QEvent* event) {
     // A shortcut is tried before its key reaches the window: a repeat that the window would
     // not take must not trigger one either. Accepted, the override keeps the shortcut out.
     if (type == QEvent::ShortcutOverride) {
-        if (!Repeats(id, *key) || PressedIn(id, WindowOf(watched))) return false;
+        const QWindow* target = WindowOf(watched);
+        // A window that closed takes nothing more: not even a shortcut.
+        if (target != nullptr && !target->isVisible()) {
+            key->accept();
+            return true;
+        }
+        if (!Repeats(id, *key) || PressedIn(id, target)) return false;
         key->accept();
         return true;
     }
@@ -60,6 +66,9 @@ bool KeyPressGuard::eventFilter(QObject* watched, QEvent* event) {
     // there to its widgets: it is judged there, once.
     auto* window = qobject_cast<QWindow*>(watched);
     if (window == nullptr || !event->spontaneous()) return false;
+    // The display may still hand a window that closed (on a press of the key) what it had
+    // queued for it: its repeats and release act nowhere.
+    if (!window->isVisible()) return true;
     if (type == QEvent::KeyPress) {
         if (!Repeats(id, *key)) {
             m_held[id] = Held{window, false, 0};

@@ -6,7 +6,8 @@
 //
 // The guard watches the key events that the display hands to each top-level window and eats
 // an auto-repeat, and a release, of a key whose press went to another window (one that has
-// closed or lost the keyboard since) or to no window of this program. Some displays repeat a
+// closed or lost the keyboard since) or to no window of this program; and whatever the
+// display still hands to a window that closed. Some displays repeat a
 // held key as a release and a press of the same moment: those count as its repeats.
 #include <QObject>
 #include <QPointer>

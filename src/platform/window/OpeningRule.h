@@ -1,37 +1,52 @@
 #pragma once
-// How every window of this program opens, and comes back, for the user. Each top-level window
-// goes through it right before the window manager is asked to map it, with where the user is
-// read then (platform/window/Whereabouts.h):
+// How every top-level window of this program opens for the user, and comes back: by the user's
+// acts (platform/window/UserActs.h), read right before the window manager is asked to map it.
+// Each window has one state:
 //
-//                 the user is here, or nobody has the keyboard
-//   (a show) ──┬──────────────────────────────────────────────────▶ Stamped
-//              │  another program has the keyboard, or a switch is under way
-//              └──────────────────────────────────────────────────▶ Waiting ──the user is back──▶
-//              Back
+//            the user is here                 the user acted here since
+//   (show) ──────────────────▶ Stamped ──────────────────────────────────▶ Open
+//      │                          │ the user went elsewhere and the window manager showed
+//      │ the user is away         │ it over the program the user is in, or gave it the keyboard
+//      ▼                          ▼
+//   Waiting ◀──────────────────────┘                                    (hide) ──▶ no state
+//      │ the user is back: the window comes back, and is Stamped again until the window
+//      └─────────────────▶ Stamped  manager took it (the user may leave again meanwhile)
 //
-//   Stamped   mapped with the user's own time (platform/UserTime.h) as its user time, and
-//             Qt's own request for the keyboard of a modal window, made once the window is
-//             mapped, carries that time too: a window manager that weighs a new window, or a
-//             request, against the user's doings elsewhere lets a switch the user made
-//             meanwhile win. Where the user is in another program once it is mapped, it comes
-//             up (with the keyboard, as Back below) once the user is back; shown over that
-//             program's window meanwhile, it is minimised and asks for attention. A window
-//             shown without activation keeps its user time of 0.
-//   Waiting   mapped minimised, with a user time of 0, tied to no window and modal for none
-//             for the window manager (one that maps a minimised window may minimise the
-//             window it is for, or raise the one it is modal for): nothing of it comes over
-//             the program the user is in, and nothing typed there reaches it. It asks for the
-//             user's attention once the window manager lists it.
-//   Back      the user is in a window of this program: it comes up with the keyboard; in the
-//             partner's window: it comes up (with the keyboard where the partner leaves its
-//             windows to this program, SetKeyboardBackThroughPartner), and CameBack tells its
-//             owner, who puts it in its order. Its ties and modality are given back first. A
-//             window shown without activation comes up without the keyboard.
+//   Stamped  mapped with the time of the user's last act here as its user time: a window
+//            manager gives it the keyboard from that time, unless the user did something
+//            elsewhere since. Under a window manager nothing asks for its keyboard, Qt included.
+//   Waiting  mapped minimised, with a user time of 0, tied to no window (a window manager
+//            minimises the window that a minimised one is for, and raises the one it is modal
+//            for): nothing of it comes over the program the user is in, and nothing typed there
+//            reaches it. It asks for the user's attention once the window manager lists it.
+//   Open     up, the user's from now on.
 //
-// Whenever the user is in a window of this program while a modal window of it is minimised,
-// that window comes up with the keyboard: nothing waits for a window nobody sees. A window of
-// this program that the user comes back to loses its attention mark. Without a window manager,
-// or off X11, windows open as Qt opens them.
+// A window that waited comes back with its ties and, through a window of this program (or of
+// the partner's, where SetKeyboardBackThroughPartner says so), the keyboard, asked with the
+// time of the act that brought the user back.
+//
+// Qt's xcb window maps a minimised window again whenever it sizes it: a minimised window's
+// layout waits until it is shown again (MinimisedLayoutHold.h).
+//
+// Whenever the user acts here while a modal window of this program is minimised, that window
+// comes up with the keyboard: nothing waits for a window nobody sees. When a window of the
+// partner's that the user was in goes, the keyboard goes back to the window of this program
+// the user was in before it, not wherever the window manager would hand it. A window of this
+// program the user comes back to loses its attention mark. Without a window manager, or off X11,
+// windows open as Qt opens them.
+//
+// What this takes from Qt (6.4, as its xcb platform plugin and QGuiApplication do it there):
+//   - Qt stamps a window it maps with the time of the last event it read: set to the act's time
+//     for the map (QtEventTime.h).
+//   - Qt asks for the keyboard of a modal window once the display mapped it, at the time of the
+//     last event it read (QXcbWindow::show, requestActivateWindow): the window is not modal for
+//     Qt while Qt maps it, and is made modal again right after (QGuiApplicationPrivate's list of
+//     modal windows, which is Qt's own).
+//   - Qt hands the keyboard of a window that a modal window blocks on to the modal window as
+//     the window takes or loses the keyboard, or the window manager offers it
+//     (relayFocusToModalWindow; to a modal window not mapped yet, once it is): Qt does not see
+//     those events of a blocked window. The rule hands the keyboard on itself when the user is
+//     here, and lets Qt's windows go inactive once the keyboard left them, as Qt does.
 #include <QAbstractNativeEventFilter>
 #include <QObject>
 #include <QPointer>
@@ -45,86 +60,107 @@ class QWidget;
 namespace ormidon {
 
 class WindowListWatch;
-struct Whereabouts;
+struct ActsView;
 
 class OpeningRule : public QObject, public QAbstractNativeEventFilter {
     Q_OBJECT
   public:
+    enum class State { None, Stamped, Waiting, Open };
+
     // The rule of the application; null before InstallOpeningRule.
     static OpeningRule* Instance();
 
+    State StateOf(const QWindow* window) const;
     // True while `window` waits for the user, minimised.
-    bool Waiting(const QWindow* window) const;
+    bool Waiting(const QWindow* window) const { return StateOf(window) == State::Waiting; }
     // Whether a window that waited comes up with the keyboard when the user is back in a window
     // of the partner's: not in a program whose windows the partner orders (the partner keeps
     // it), yes in the partner's player, whose partner started it to see it (the default: no).
-    // A window shown without activation never takes it.
     void SetKeyboardBackThroughPartner(bool keyboard) { m_keyboardThroughPartner = keyboard; }
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
   signals:
-    // `window`, which opened while the user was in another program, came up.
+    // `window`, which waited for the user, came up.
     void CameBack(QWindow* window);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    friend void InstallOpeningRule();
-
-    // True while `widget`'s window waits for the user, minimised, since it opened while the user
-    // was in another program.
-    bool WaitsForTheUser(const QWidget* widget);
+    friend void InstallOpeningRule(uint32_t startup);
     explicit OpeningRule(QObject* parent);
 
-    struct Away {
+    struct Tracked {
         QPointer<QWindow> window;
-        QPointer<QWindow> transientParent;  // given back as it comes up
+        State state = State::None;
+        // The act it answers (Stamped): the user's last act here as it opened.
+        uint32_t act = 0;
+        // Set aside while it waits, and given back as it comes up.
+        QPointer<QWindow> transientParent;
         Qt::WindowFlags flags;
-        QVariant withoutActivating;  // Qt's mark as it was
-        bool listed = false;         // the window manager took it on
+        QVariant withoutActivating;
+        bool listed = false;  // the window manager lists it (its attention mark holds)
+        // Mapped normally as the user went elsewhere (Stamped, then Waiting), and minimised as
+        // Qt knows it where it came over the program the user is in.
+        bool shownAway = false;
+        bool qtMinimised = false;
+        // Untied from the window it is for while it waits minimised.
+        bool untied = false;
+        // The probe the window manager answers once it took the map (UserActs::Settle).
+        uint64_t mapProbe = 0;
     };
-    void Opening(QWindow* window);
-    // Qt's request for the keyboard of window `id` as it handles its map, right after, is not
-    // made.
-    void DisarmQtActivation(uint32_t id);
-    void OpenAway(QWindow* window);
-    // `window`, mapped as the user went to another program, is minimised and asks for the
-    // user's attention, on the window thread's next turn, if the user is still there and the
-    // window manager showed it over that program's window.
-    void WaitMinimised(QWindow* window);
-    void Stamp(QWindow* window);
-    // Qt's time goes back to `before` once what a map set it for is done.
-    void RestoreQtTimeLater(uint32_t before, uint32_t set);
-    void OnDisplayChange();
-    void BringBack(Away& away, const Whereabouts& where);
-    void UncoverMinimisedModal(const Whereabouts& where);
-    void WatchTheWindowList();
-    // `window`, of this program, lost the keyboard: where not to a window of this program,
-    // Qt does not hand it on to a modal window.
-    void KeepFocusRelayFromOtherPrograms(uint32_t window);
+    Tracked* Find(const QWindow* window);
+    const Tracked* Find(const QWindow* window) const;
 
-    std::vector<Away> m_away;
-    // Windows mapped normally as the user went to another program: they come up with the user.
-    std::vector<QPointer<QWindow>> m_mappedAway;
-    // Windows stamped at their show whose map is still to come: Qt asks the keyboard for a
-    // modal one as it is mapped.
-    std::vector<uint32_t> m_mapping;
-    // Windows that come up without the keyboard, whose map is still to come.
-    std::vector<uint32_t> m_mapWithoutKeyboard;
+    void Opening(QWindow* window);
+    void OpenAway(QWindow* window, Tracked& tracked);
+    void Stamp(QWindow* window, Tracked& tracked, uint32_t act);
+    // Qt takes the window for modal again once it mapped it.
+    void ShownToParent(QWindow* window);
+    // The window hid: what was set aside goes back, so that the next show starts anew.
+    void Hidden(QWindow* window);
+    // The acts, the window manager's list or its answers changed.
+    void Reconsider();
+    void BringBack(Tracked& tracked, const ActsView& acts);
+    // A Stamped window that the window manager showed over the program the user went to (or
+    // gave the keyboard) while it took the map is minimised, and waits.
+    void Uncover(Tracked& tracked);
+    void UncoverMinimisedModal(const ActsView& acts);
+    void WatchTheWindowList();
+    // The partner's window the user was in went: the keyboard back to the window of this
+    // program the user was in before.
+    void KeyboardBackFromPartner();
+    // Qt's hand-on of the keyboard to a modal window as a window it blocks takes the keyboard
+    // (`in`: to `modal`, by the rule where the user is here) or loses it (nothing but Qt's own
+    // letting go).
+    void TakeRelay(uint32_t modal, bool in);
+
+    std::vector<Tracked> m_windows;
+    // Modal windows that Qt maps as not modal, and their modality.
+    std::vector<std::pair<QPointer<QWindow>, Qt::WindowModality>> m_modalAfterShow;
+    // Qt's time as it was before a show set it, and the time set.
+    uint32_t m_qtTimeBefore = 0;
+    uint32_t m_qtTimeSet = 0;
     WindowListWatch* m_pWatch = nullptr;
     uint32_t m_lastActive = 0;
     bool m_keyboardThroughPartner = false;
+    // Requests left for the keyboard's way back from a partner's window that went.
+    static constexpr int kHandBackAsks = 3;
+    int m_handBackAsks = 0;
+    bool m_handBackUnsettled = false;
     uint32_t m_wmState = 0;
     uint32_t m_netWmState = 0;
+    uint32_t m_protocols = 0;
+    uint32_t m_takeFocus = 0;
 };
 
-// Installs the rule on the running application (once), with the watch of the user's time.
-void InstallOpeningRule();
+// Installs the rule on the running application (once), with the user's acts: `startup`, the
+// time of the act that started the program where its startup notice gives one.
+void InstallOpeningRule(uint32_t startup = 0);
 
 // True while `widget`'s window waits for the user, minimised, since it opened while the user
-// was in another program.
+// was away.
 bool WaitsForTheUser(const QWidget* widget);
 
 }  // namespace ormidon

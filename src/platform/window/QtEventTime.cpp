@@ -4,6 +4,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <algorithm>
 #include <cstring>
 
 #include "platform/UserTime.h"
@@ -43,19 +44,18 @@ bool SetQtEventTime(uint32_t time) {
     QScreen* screen = nullptr;
     const SetTime set = Setter(screen);
     if (set == nullptr || time == 0) return false;
-    const uint32_t now = QtEventTime();
-    if (now == time) return true;
-    // A millisecond before Qt's cannot be reached in two steps (below): one more before it is
-    // as good, a time that comes no later than `time`.
-    if (now != 0 && now - time == 1) time -= 1;
-    if (now != 0 && !XTimeAfter(time, now)) {
-        // Qt takes only a later time: first the time half the clock's round before `time`,
-        // which comes after Qt's (X times wrap), then `time`, which comes after that one.
-        const uint32_t halfway = time + 0x80000001U;
-        if (!XTimeAfter(halfway, now)) return false;
-        set(screen, halfway);
+    uint32_t now = QtEventTime();
+    // Qt takes only a later time (as X compares times, which wrap): an earlier one is reached
+    // going forward round the clock, in steps each of which comes after the last.
+    constexpr uint32_t kLongestStep = 0x7fffffffU;
+    while (now != 0 && now != time && !XTimeAfter(time, now)) {
+        const uint32_t left = time - now;
+        const uint32_t step = left > kLongestStep ? std::min(kLongestStep, left / 2) : left;
+        set(screen, now + step);
+        if (QtEventTime() != now + step) return false;
+        now += step;
     }
-    set(screen, time);
+    if (now != time) set(screen, time);
     return QtEventTime() == time;
 }
 

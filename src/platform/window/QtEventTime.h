@@ -12,9 +12,8 @@ namespace ormidon {
 // Qt's time now; 0 off X11.
 uint32_t QtEventTime();
 
-// Sets Qt's time to `time`, earlier or later than it is (to a millisecond before `time`
-// where Qt's is a millisecond after it, which two steps cannot reach). False off X11, or when
-// Qt did not take it (then it is left as it was).
+// Sets Qt's time to `time` exactly, earlier or later than it is. False off X11, or when Qt did
+// not take it.
 bool SetQtEventTime(uint32_t time);
 
 }  // namespace ormidon

@@ -30,7 +30,6 @@ Whereabouts ReadWhereabouts(int64_t partner) { return WhereaboutsOf(KeyboardHold
 Whereabouts WhereaboutsOf(const std::optional<KeyboardHolder>& holder, int64_t partner) {
     Whereabouts where;
     if (!holder) return where;
-    where.switching = !holder->settled;
     where.window = holder->window;
     if (holder->window == 0) return where;
     if (holder->pid > 0 && holder->pid == static_cast<int64_t>(::getpid())) {

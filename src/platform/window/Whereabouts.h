@@ -1,10 +1,9 @@
 #pragma once
-// Where the user is, as the display shows it now: which top-level window has the keyboard,
-// and whose it is. One reading for every decision of this program and of the program it works
-// with (its partner, PartnerProcess): a window of either is not another program's, nor is a
-// desktop or a dock (nobody's program: a click on the desktop leaves the user where they were).
-// Read anew right before each window opens and each request made of the window manager:
-// a view taken earlier may be a moment too old, and the user's switch must win.
+// Where the keyboard is, as the display shows it now: which top-level window has it, and whose
+// it is. Whether the user is away is the user's acts' to say (platform/window/UserActs.h), not
+// the keyboard's: this tells which window of this program, or of the program it works with
+// (its partner, PartnerProcess), the user is in, for the order of their windows. A desktop or a
+// dock is nobody's program.
 #include <cstdint>
 #include <optional>
 
@@ -20,15 +19,6 @@ struct Whereabouts {
     // It is one of this program's windows, or the partner's.
     bool ours = false;
     bool partner = false;
-    // The window manager is between two holders: the display's focus is already elsewhere
-    // than the window it names active.
-    bool switching = false;
-
-    // The user is in another program, or on the way there: nothing is asked for this
-    // program's windows then.
-    bool Away() const { return other != 0 || switching; }
-    // The user is in a window of this program or of its partner.
-    bool Here() const { return (ours || partner) && !switching; }
 };
 
 struct KeyboardHolder;

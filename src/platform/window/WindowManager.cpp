@@ -22,8 +22,8 @@
 
 #include "platform/UserTime.h"
 #include "platform/window/ClientMachine.h"
+#include "platform/window/UserActs.h"
 #include "platform/window/Whereabouts.h"
-#include "platform/window/WindowManagerSync.h"
 #include "platform/window/XcbConnection.h"
 
 namespace ormidon {
@@ -199,24 +199,6 @@ xcb_window_t TopLevelOf(xcb_connection_t* connection, xcb_window_t window) {
     return kNoWindow;
 }
 
-// True when the display's focus `focus` is in `window` or a window inside it, or tells
-// nothing (none, the pointer's root, the root).
-bool FocusWithin(xcb_connection_t* connection, xcb_window_t focus, xcb_window_t window) {
-    const xcb_window_t root = Root(connection);
-    if (focus == kNoWindow || focus == XCB_INPUT_FOCUS_POINTER_ROOT || focus == root) return true;
-    for (int depth = 0; depth < 64 && focus != kNoWindow && focus != root; ++depth) {
-        if (focus == window) return true;
-        xcb_generic_error_t* error = nullptr;
-        Reply<xcb_query_tree_reply_t> tree(
-            xcb_query_tree_reply(connection, xcb_query_tree(connection, focus), &error));
-        std::free(error);
-        // A focus window that went meanwhile: the window manager moves the focus on.
-        if (!tree) return false;
-        focus = tree->parent;
-    }
-    return false;
-}
-
 // _NET_WM_MOVERESIZE's directions and button.
 constexpr uint32_t kMoveDirection = 8;
 constexpr uint32_t kCancelDirection = 11;
@@ -356,6 +338,8 @@ bool WindowTie::Tie(QWidget* window, uint64_t owner) {
     if (connection == nullptr || window == nullptr || !window->isWindow() || !window->isVisible() ||
         !IsWindowId(owner))
         return false;
+    // A window manager raises a window whose modality changes: not while the user is away.
+    if (UserIsAway()) return false;
     const auto self = static_cast<xcb_window_t>(window->winId());
     const auto ownerWindow = static_cast<uint32_t>(owner);
     // A show wrote Qt's choice anew: that is what Release gives back.
@@ -410,6 +394,9 @@ bool StackJustAbove(uint64_t id, uint64_t sibling, int64_t partner) {
                             static_cast<xcb_window_t>(id), partner)) {
         return false;
     }
+    // Nothing of this program's comes over the program the user is in: read last, right
+    // before the request.
+    if (UserIsAway()) return false;
     return Restack(id, sibling, XCB_STACK_MODE_ABOVE);
 }
 
@@ -464,8 +451,6 @@ std::optional<KeyboardHolder> KeyboardHolderNow() {
                 }
             }
             holder.window = window;
-            if (focus && window != kNoWindow)
-                holder.settled = FocusWithin(connection, focus->focus, window);
             return holder;
         }
         if (owner) DiscardOwner(connection, *owner);
@@ -626,6 +611,7 @@ bool MapMinimised(QWindow* window, bool minimised) {
 bool MapAgain(QWindow* window) {
     xcb_connection_t* connection = Connection();
     if (connection == nullptr || window == nullptr || !window->isTopLevel()) return false;
+    if (UserIsAway()) return false;
     const auto id = static_cast<xcb_window_t>(window->winId());
     // A window manager that takes a map of a minimised window for a request of the keyboard
     // (openbox does) shows it without one when asked for its normal state first; others show
@@ -633,6 +619,17 @@ bool MapAgain(QWindow* window) {
     constexpr uint32_t kNormalState = 1;
     AskWindowManager(connection, id, Atom(connection, "WM_CHANGE_STATE"), kNormalState, 0, 0, 0);
     xcb_map_window(connection, id);
+    xcb_flush(connection);
+    return true;
+}
+
+bool DropTransientParent(QWindow* window) {
+    xcb_connection_t* connection = Connection();
+    if (connection == nullptr || window == nullptr || !window->isTopLevel() ||
+        !window->isVisible())
+        return false;
+    xcb_delete_property(connection, static_cast<xcb_window_t>(window->winId()),
+                        XCB_ATOM_WM_TRANSIENT_FOR);
     xcb_flush(connection);
     return true;
 }
@@ -754,8 +751,12 @@ uint64_t WindowBeneath(uint64_t id) {
 
 bool GiveKeyboardTo(uint64_t id) {
     xcb_connection_t* connection = Connection();
+    if (connection == nullptr || !IsWindowId(id)) return false;
+    // Decided on every act the display saw until now, and asked at once, with the time of the
+    // user's last act here: never while the user is away.
+    if (UserIsAway()) return false;
     const uint32_t time = LastUserTime();
-    if (connection == nullptr || !IsWindowId(id) || time == 0) return false;
+    if (time == 0) return false;
     const xcb_atom_t active = Atom(connection, "_NET_ACTIVE_WINDOW");
     if (active == kNoAtom) return false;
     // As an application, at the user's time, naming the window of this program that has the
@@ -765,7 +766,6 @@ bool GiveKeyboardTo(uint64_t id) {
         focus != nullptr && focus->handle() != nullptr ? static_cast<uint32_t>(focus->winId()) : 0U;
     AskWindowManager(connection, static_cast<xcb_window_t>(id), active, 1, time, current, 0);
     xcb_flush(connection);
-    KeyboardAsked();
     return true;
 }
 

@@ -41,7 +41,8 @@ std::optional<WindowFrame> FrameOfWindow(uint64_t id);
 
 // Asks the window manager to put window `id` (this program's or its partner's, process
 // `partner`) just above window `sibling`, without giving it the keyboard (_NET_RESTACK_WINDOW,
-// naming the sibling). A window manager that takes no sibling puts it at the top instead: so
+// naming the sibling). Nothing is asked while the user is away (platform/window/UserActs.h,
+// read right before). A window manager that takes no sibling puts it at the top instead: so
 // nothing is asked while a window of another program that is shown in the same layer stands
 // above `sibling` (false then). That window stays over this program's: they are stacked only
 // against each other. Without a window manager the window is restacked so directly. False
@@ -55,10 +56,6 @@ bool StackJustAbove(uint64_t id, uint64_t sibling, int64_t partner);
 struct KeyboardHolder {
     uint64_t window = 0;
     int64_t pid = 0;
-    // False while the window manager is between two holders: it moves the display's focus
-    // first and names the new active window after, so a focus outside the active window is a
-    // switch under way, and the stacking read with it may already show the new holder on top.
-    bool settled = true;
 };
 std::optional<KeyboardHolder> KeyboardHolderNow();
 
@@ -72,7 +69,8 @@ bool FocusInOwnWindow();
 bool IsDesktopOrDock(uint64_t id);
 
 // Keeps the shown top-level `window` above another program's window `owner` only, until
-// Release or until it is tied anew (after each show: a show sets what Qt wants).
+// Release or until it is tied anew (after each show: a show sets what Qt wants). Not tied while
+// the user is away: a window manager raises a window whose ties change.
 class WindowTie {
   public:
     // False when `window` is not shown on an X11 display or `owner` is 0.
@@ -143,14 +141,17 @@ bool DropWindowManagerModality(QWidget* window);
 bool MapMinimised(QWindow* window, bool minimised);
 
 // Shows this program's minimised top-level `window` again (its normal state asked for, and
-// mapped as ICCCM has it), without asking for the keyboard. False when there is no X11
-// display.
+// mapped as ICCCM has it), without asking for the keyboard. False while the user is away, and
+// when there is no X11 display.
 bool MapAgain(QWindow* window);
 
 // Writes the shown top-level `window`'s WM_TRANSIENT_FOR as Qt has it now (its transient
 // parent), which Qt writes only as it shows a window. False when `window` is not shown on an
 // X11 display or has no transient parent.
 bool WriteTransientParent(QWindow* window);
+// Removes the shown top-level `window`'s WM_TRANSIENT_FOR. False when `window` is not shown on
+// an X11 display.
+bool DropTransientParent(QWindow* window);
 
 // ---- The windows of another process in this program's order of windows
 
@@ -170,10 +171,11 @@ bool StackedInOrder(const std::vector<uint64_t>& order);
 uint64_t WindowBeneath(uint64_t id);
 
 // Asks the window manager to give window `id` (this program's or its partner's) the keyboard
-// and so bring it to the front, as an application asks (_NET_ACTIVE_WINDOW, source 1) at the
-// user's own time (platform/UserTime.h): a window manager that weighs requests by their time
-// refuses one that the user's switch to another program came after. False when no user time is
-// known yet, when there is no X11 display or `id` names no window.
+// and so bring it to the front, as an application asks (_NET_ACTIVE_WINDOW, source 1), at the
+// time of the user's last act here: decided on the user's acts read right before
+// (platform/window/UserActs.h), never while the user is away. A window manager that weighs
+// requests by their time refuses one that an act elsewhere came after. False when nothing was
+// asked: the user away, no act known yet, no X11 display, or `id` names no window.
 bool GiveKeyboardTo(uint64_t id);
 
 // Gives this program's shown `window` the keyboard: under a window manager as GiveKeyboardTo

@@ -63,12 +63,6 @@ class Display : public XDisplay {
         const auto owner = Values(window, "WM_TRANSIENT_FOR", XCB_ATOM_WINDOW);
         return owner.empty() ? 0 : owner[0];
     }
-    // The active window and the stacking, bottom to top, for a failure's message.
-    std::string Describe() const {
-        std::string text = "active " + std::to_string(Active()) + ", stacking";
-        for (const uint32_t window : Stacking()) text += " " + std::to_string(window);
-        return text;
-    }
 
     // The display's own view, without a window manager: the top-level windows bottom to top
     // and the window with the keyboard.
@@ -108,12 +102,22 @@ class Display : public XDisplay {
     }
 };
 
+// A window's frame as the window manager has it, for a failure's message.
+inline std::string Text(const std::optional<ormidon::WindowFrame>& frame) {
+    if (!frame) return "(none)";
+    const QRect& r = frame->frame;
+    return std::to_string(r.width()) + "x" + std::to_string(r.height()) + " at " +
+           std::to_string(r.x()) + "," + std::to_string(r.y());
+}
+
 class DynamicDownloadOnDisplayTest : public ormidon::testing::WindowTest {
   protected:
     void SetUp() override {
         WindowTest::SetUp();
         guard.Start(modalBound);
         ASSERT_TRUE(display.Open()) << "not an X display: QT_QPA_PLATFORM=xcb and DISPLAY";
+        // What is asked of the window manager from now on, for a failure's message.
+        display.WatchRequests();
         ormidon::SetMessageBoxSink(&boxes);
         ormidon::SetProgramFolderForTesting(ORMIDON_PLAYER_FOLDER);
         ASSERT_TRUE(LogInToDevice(device, scope));
@@ -134,6 +138,11 @@ class DynamicDownloadOnDisplayTest : public ormidon::testing::WindowTest {
         ormidon::SetMessageBoxSink(nullptr);
     }
 
+    // The display's view for a failure's message: the window manager, the active window, the
+    // stacking with whose each window is and what the test calls it, and the requests that
+    // led there.
+    std::string View() const { return display.WindowManagerName() + ": " + display.Describe(); }
+
     // The player this test started ends, and the link forgets it.
     void EndPlayer() {
         const auto player = static_cast<pid_t>(BackupPlayerLink().dw_BackupPlayerProcessId.load());
@@ -143,9 +152,11 @@ class DynamicDownloadOnDisplayTest : public ormidon::testing::WindowTest {
     // Starts Tamburo on the download's file as the Network Backup page does; its window, once
     // the window manager shows it (or at once, when not `shown`). `held`: Tamburo stops itself
     // after its HELLO, before its window is shown, until LetPlayerGo.
-    // The wait for its HELLO runs on the test clock: a player still not there after the
-    // real bound gets the wait's whole bound, so the test fails instead of hanging.
+    // Its start has a bound of its own: the wait for its HELLO runs on the test clock, and a
+    // player still not there after the display bound gets the wait's whole bound, so that the
+    // test fails, saying so, instead of hanging. Its show has the display bound too.
     uint32_t StartPlayer(bool held = false, bool shown = true) {
+        constexpr int kBoundS = kDisplayBoundMs / 1000;
         // The test's Tamburo stops when this file is there beside the download's, which it
         // looks for once it said HELLO.
         const std::filesystem::path hold = job.file.string() + ORMIDON_PLAYER_HOLD_SUFFIX;
@@ -158,21 +169,36 @@ class DynamicDownloadOnDisplayTest : public ormidon::testing::WindowTest {
             }
         } removeHold{hold};
         std::atomic<bool> returned{false};
-        std::thread guard([&] {
-            if (!WaitUntil([&] { return returned.load(); }, kDisplayBoundMs))
+        std::atomic<bool> timedOut{false};
+        std::thread bound([&] {
+            if (!WaitUntil([&] { return returned.load(); }, kDisplayBoundMs)) {
+                timedOut = true;
                 clock.Advance(kPlayerHelloWaitMs);
+            }
         });
-        EXPECT_TRUE(ChooseBackupPlayer(true, job.file.string(), 0));
+        bool chosen = false;
+        {
+            // The window thread waits for the HELLO in the call: the bound above is its own.
+            DisplayGuard::Holding holding(guard);
+            chosen = ChooseBackupPlayer(true, job.file.string(), 0);
+        }
         returned = true;
-        guard.join();
-        EXPECT_TRUE(boxes.Ids().empty()) << "the player did not start";
+        bound.join();
+        EXPECT_TRUE(chosen && boxes.Ids().empty() && !timedOut)
+            << (timedOut ? "Tamburo did not start within " + std::to_string(kBoundS) + " s"
+                         : std::string("Tamburo did not start"))
+            << ": messages " << ::testing::PrintToString(boxes.Ids());
         const auto player = static_cast<uint32_t>(BackupPlayerLink().h_BackupPlayerWnd.load());
         if (player == 0) return 0;
+        display.Name(player, "the player");
         if (held) {
             // It said HELLO; it stops itself right after.
-            EXPECT_TRUE(WaitFor([&] { return PlayerState() == 'T'; }));
+            EXPECT_TRUE(WaitFor([&] { return PlayerState() == 'T'; }))
+                << "Tamburo did not stop after its HELLO within " << kBoundS << " s: state "
+                << PlayerState();
         } else if (shown) {
-            EXPECT_TRUE(WaitFor([&] { return PlayerShown(player); }));
+            EXPECT_TRUE(WaitFor([&] { return PlayerShown(player); }))
+                << "Tamburo did not show within " << kBoundS << " s: " << View();
         }
         return player;
     }
@@ -218,7 +244,9 @@ class DynamicDownloadOnDisplayTest : public ormidon::testing::WindowTest {
         page = new QWidget(sheet.get());
         sheet->show();
         sheetWindow = static_cast<uint32_t>(sheet->winId());
-        ASSERT_TRUE(WaitFor([&] { return display.Managed(sheetWindow); }));
+        display.Name(sheetWindow, "the sheet");
+        ASSERT_TRUE(WaitFor([&] { return display.Managed(sheetWindow); }))
+            << "the sheet was not shown: " << View();
     }
     // The download window of a new download into `name` in the test folder, shown as the
     // page's exec() shows it; the reply waits for the test's steps.
@@ -229,6 +257,7 @@ class DynamicDownloadOnDisplayTest : public ormidon::testing::WindowTest {
         window->setWindowModality(Qt::ApplicationModal);
         EXPECT_TRUE(window->OnInitDialog());
         window->show();
+        display.Name(static_cast<uint32_t>(window->winId()), "the window");
         return window;
     }
     // Lets the rest of the download go and waits for its end.
@@ -251,11 +280,12 @@ class DynamicDownloadOnDisplayTest : public ormidon::testing::WindowTest {
         ASSERT_NO_FATAL_FAILURE(ShowSheet());
         ASSERT_TRUE(other.Connected());
         editor = other.NewWindow("Editor", true);
+        display.Name(editor, "the other");
         // It takes the keyboard as it opens, maybe a moment after the window manager listed it:
         // the user's switch back comes after that.
-        ASSERT_TRUE(WaitFor([&] { return display.Active() == editor; }));
+        ASSERT_TRUE(WaitFor([&] { return display.Active() == editor; })) << View();
         display.ActivateAsUser(sheetWindow);
-        ASSERT_TRUE(WaitFor([&] { return display.Active() == sheetWindow; }));
+        ASSERT_TRUE(WaitFor([&] { return display.Active() == sheetWindow; })) << View();
     }
     // The sheet, with the keyboard, on a display that `manager`, the tests' own window
     // manager, runs in place of none.
@@ -264,7 +294,7 @@ class DynamicDownloadOnDisplayTest : public ormidon::testing::WindowTest {
         ASSERT_TRUE(WaitFor([] { return ormidon::WindowManagerRuns(); }));
         ASSERT_NO_FATAL_FAILURE(ShowSheet());
         display.ActivateAsUser(sheetWindow);
-        ASSERT_TRUE(WaitFor([&] { return display.Active() == sheetWindow; }));
+        ASSERT_TRUE(WaitFor([&] { return display.Active() == sheetWindow; })) << View();
     }
     // Under `manager`: the sheet, beneath it a window of `other` as large as the screen
     // (`editor`), and over it Tamburo (`player`) and the download window in order, with the
@@ -274,9 +304,10 @@ class DynamicDownloadOnDisplayTest : public ormidon::testing::WindowTest {
         ASSERT_NO_FATAL_FAILURE(ShowSheetUnder(manager));
         ASSERT_TRUE(other.Connected());
         editor = other.NewWindow("Editor", true);
-        ASSERT_TRUE(WaitFor([&] { return display.Active() == editor; }));
+        display.Name(editor, "the other");
+        ASSERT_TRUE(WaitFor([&] { return display.Active() == editor; })) << View();
         display.ActivateAsUser(sheetWindow);
-        ASSERT_TRUE(WaitFor([&] { return display.Active() == sheetWindow; }));
+        ASSERT_TRUE(WaitFor([&] { return display.Active() == sheetWindow; })) << View();
         player = StartPlayer();
         ASSERT_NE(player, 0u);
         window = OpenDownload("CH01_0001.dvr");
@@ -284,7 +315,7 @@ class DynamicDownloadOnDisplayTest : public ormidon::testing::WindowTest {
         ASSERT_TRUE(WaitFor([&] {
             return display.Active() == self &&
                    window->Order()->State() == PlayerWindowOrder::PlayerState::InOrder;
-        })) << display.Describe();
+        })) << View();
     }
     // The download window `self` stands where the program places it beside Tamburo's `player`
     // (the main window's picture is none here).
@@ -297,6 +328,21 @@ class DynamicDownloadOnDisplayTest : public ormidon::testing::WindowTest {
         const QPoint place = ormidon::PlaceBeside(frame->frame.size(), playerFrame->frame,
                                                   screen->availableGeometry());
         return (frame->frame.topLeft() - place).manhattanLength() <= 2;
+    }
+    // Waits until the download window `self` stands apart from Tamburo's `player`, their
+    // frames as the window manager has them: the program places it beside the player's once
+    // both are shown, and again after either moved.
+    ::testing::AssertionResult ApartFromThePlayer(uint32_t self, uint32_t player) {
+        std::optional<ormidon::WindowFrame> playerFrame, frame;
+        if (WaitFor([&] {
+                playerFrame = ormidon::FrameOfWindow(player);
+                frame = ormidon::FrameOfWindow(self);
+                return playerFrame && frame && !playerFrame->frame.intersects(frame->frame);
+            }))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << "the player's frame " << Text(playerFrame) << " and the window's " << Text(frame)
+               << " still intersect after " << kDisplayBoundMs / 1000 << " s; " << View();
     }
     // No window of the program, nor the player's, is kept above other windows.
     void ExpectNothingAbove(std::initializer_list<uint32_t> windows) {
@@ -337,7 +383,11 @@ class DynamicDownloadOnDisplayTest : public ormidon::testing::WindowTest {
                 clock.Advance(kPlayerHelloWaitMs);
             }
         });
-        EXPECT_TRUE(ChooseBackupPlayer(true, job.file.string(), 0));
+        {
+            // The window thread waits for the HELLO in the call: the bound above is its own.
+            DisplayGuard::Holding holding(guard);
+            EXPECT_TRUE(ChooseBackupPlayer(true, job.file.string(), 0));
+        }
         returned = true;
         late.join();
         std::filesystem::remove(hold);
@@ -417,13 +467,6 @@ inline bool SyncWithPlayer(uint32_t player) {
         }
         return answered;
     });
-}
-
-inline std::string Text(const std::optional<ormidon::WindowFrame>& frame) {
-    if (!frame) return "(none)";
-    const QRect& r = frame->frame;
-    return std::to_string(r.width()) + "x" + std::to_string(r.height()) + " at " +
-           std::to_string(r.x()) + "," + std::to_string(r.y());
 }
 
 }  // namespace ormidon::test

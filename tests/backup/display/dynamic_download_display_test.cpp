@@ -32,16 +32,19 @@ TEST_F(DynamicDownloadOnDisplayTest, WithAWindowManagerAClickOnThePlayerBringsIt
     ASSERT_TRUE(window.OnInitDialog());
     window.show();
     const auto self = static_cast<uint32_t>(window.winId());
-    // It opens with the keyboard, kept above the player's window only, beside it. Once the
-    // program saw it get the keyboard, its own request for it has gone out.
-    ASSERT_TRUE(WaitFor([&] { return display.Active() == self && window.isActiveWindow(); }));
+    display.Name(self, "the window");
+    // It opens with the keyboard, kept above the player's window only, beside it (placed once
+    // the window manager showed both). Once the program saw it get the keyboard, its own
+    // request for it has gone out.
+    ASSERT_TRUE(WaitFor([&] { return display.Active() == self && window.isActiveWindow(); }))
+        << View();
     EXPECT_TRUE(WaitFor([&] { return display.TransientFor(self) == player; }))
-        << "tied to " << display.TransientFor(self) << ", not to the player " << player;
-    EXPECT_TRUE(WaitFor([&] { return !display.HasState(self, "_NET_WM_STATE_MODAL"); }));
+        << "tied to " << display.Label(display.TransientFor(self)) << ", not to the player; "
+        << View();
+    EXPECT_TRUE(WaitFor([&] { return !display.HasState(self, "_NET_WM_STATE_MODAL"); })) << View();
+    EXPECT_TRUE(ApartFromThePlayer(self, player));
     const auto playerFrame = ormidon::FrameOfWindow(player);
-    const auto windowFrame = ormidon::FrameOfWindow(self);
-    ASSERT_TRUE(playerFrame && windowFrame);
-    EXPECT_FALSE(playerFrame->frame.intersects(windowFrame->frame));
+    ASSERT_TRUE(playerFrame) << View();
     ExpectNothingAbove({sheetWindow, self, player});
 
     // A click on the player, once the window manager took what the program asked of it: the
@@ -52,8 +55,7 @@ TEST_F(DynamicDownloadOnDisplayTest, WithAWindowManagerAClickOnThePlayerBringsIt
         const auto order = display.Stacking();
         return display.Active() == player && Display::Above(order, player, sheetWindow) &&
                Display::Above(order, self, player);
-    })) << display.Describe()
-        << "; the sheet " << sheetWindow << ", the player " << player << ", the window " << self;
+    })) << View();
     // The reports leave it so.
     for (int step = 0; step < 3; ++step) {
         SCOPED_TRACE(step);
@@ -62,7 +64,7 @@ TEST_F(DynamicDownloadOnDisplayTest, WithAWindowManagerAClickOnThePlayerBringsIt
         const auto order = display.Stacking();
         EXPECT_TRUE(Display::Above(order, player, sheetWindow));
         EXPECT_TRUE(Display::Above(order, self, player));
-        EXPECT_EQ(display.Active(), player);
+        EXPECT_EQ(display.Active(), player) << View();
         ExpectNothingAbove({sheetWindow, self, player});
     }
     // The screen for people to review, once the player shows a picture of the download
@@ -82,15 +84,15 @@ TEST_F(DynamicDownloadOnDisplayTest, WithAWindowManagerAClickOnThePlayerBringsIt
     // above the player until it closes: a click on the player gives it the keyboard and
     // brings it in front of the sheet, the finished window beside it and above it.
     allowed = UINT64_MAX;
-    ASSERT_TRUE(WaitFor([&] { return window.LastStatus() == kBackupFinished; }));
-    EXPECT_TRUE(WaitFor([&] { return display.Active() == self; }));
+    ASSERT_TRUE(WaitFor([&] { return window.LastStatus() == kBackupFinished; })) << View();
+    EXPECT_TRUE(WaitFor([&] { return display.Active() == self; })) << View();
     display.ActivateAsUser(player);
     EXPECT_TRUE(WaitFor([&] {
         const auto order = display.Stacking();
         return display.Active() == player && Display::Above(order, player, sheetWindow) &&
                Display::Above(order, self, player);
-    }));
-    EXPECT_EQ(display.TransientFor(self), player);
+    })) << View();
+    EXPECT_EQ(display.TransientFor(self), player) << View();
     ExpectNothingAbove({sheetWindow, self, player});
 }
 
@@ -104,17 +106,19 @@ TEST_F(DynamicDownloadOnDisplayTest, WithAWindowManagerAPlayerThatGoesLeavesTheW
     ASSERT_TRUE(window.OnInitDialog());
     window.show();
     const auto self = static_cast<uint32_t>(window.winId());
-    ASSERT_TRUE(WaitFor([&] { return display.TransientFor(self) == player; }));
+    display.Name(self, "the window");
+    ASSERT_TRUE(WaitFor([&] { return display.TransientFor(self) == player; })) << View();
 
     // The player is closed during the download: the next report gives the window back to
     // the sheet, so that Cancel comes up with it.
     const auto pid = static_cast<pid_t>(BackupPlayerLink().dw_BackupPlayerProcessId.load());
     ASSERT_EQ(::kill(pid, SIGTERM), 0);
-    ASSERT_TRUE(WaitFor([&] { return !BackupPlayerLink().PlayerConnected(); }));
+    ASSERT_TRUE(WaitFor([&] { return !BackupPlayerLink().PlayerConnected(); })) << View();
     LetGo(256 * 1024, window);
-    EXPECT_EQ(display.TransientFor(self), sheetWindow);
+    EXPECT_EQ(display.TransientFor(self), sheetWindow) << View();
     display.ActivateAsUser(sheetWindow);
-    EXPECT_TRUE(WaitFor([&] { return Display::Above(display.Stacking(), self, sheetWindow); }));
+    EXPECT_TRUE(WaitFor([&] { return Display::Above(display.Stacking(), self, sheetWindow); }))
+        << View();
 }
 
 TEST_F(DynamicDownloadOnDisplayTest, WithAWindowManagerAnOpenPlayerComesInFrontAtStart) {
@@ -127,7 +131,7 @@ TEST_F(DynamicDownloadOnDisplayTest, WithAWindowManagerAnOpenPlayerComesInFrontA
     ASSERT_TRUE(WaitFor([&] {
         return display.Active() == sheetWindow &&
                Display::Above(display.Stacking(), sheetWindow, player);
-    }));
+    })) << View();
 
     // The next Start, as the page makes it: the open player gets the new file's path, and
     // the download window opens with the keyboard, the player in front of the sheet just
@@ -141,11 +145,10 @@ TEST_F(DynamicDownloadOnDisplayTest, WithAWindowManagerAnOpenPlayerComesInFrontA
         const auto order = display.Stacking();
         return display.Active() == self && Display::Above(order, player, sheetWindow) &&
                Display::Above(order, self, player);
-    })) << display.Describe()
-        << "; the sheet " << sheetWindow << ", the player " << player << ", the window " << self;
+    })) << View();
     WaitForTheWindowManager();
-    EXPECT_NE(display.Active(), player);
-    EXPECT_EQ(display.TransientFor(self), player);
+    EXPECT_NE(display.Active(), player) << View();
+    EXPECT_EQ(display.TransientFor(self), player) << View();
     ExpectNothingAbove({sheetWindow, self, player});
     // Painted now: the grab reads the screen.
     window->repaint();
@@ -154,14 +157,14 @@ TEST_F(DynamicDownloadOnDisplayTest, WithAWindowManagerAnOpenPlayerComesInFrontA
     // Exit on the finished window gives the keyboard to the player, which stands in front of
     // the sheet beneath it.
     ASSERT_NO_FATAL_FAILURE(Finish(*window));
-    ASSERT_TRUE(WaitFor([&] { return display.Active() == self; }));
+    ASSERT_TRUE(WaitFor([&] { return display.Active() == self; })) << View();
     ASSERT_NO_FATAL_FAILURE(Exit(*window));
     EXPECT_TRUE(WaitFor([&] {
         return display.Active() == player &&
                Display::Above(display.Stacking(), player, sheetWindow);
-    }));
+    })) << View();
     WaitForTheWindowManager();
-    EXPECT_EQ(display.Active(), player);
+    EXPECT_EQ(display.Active(), player) << View();
 }
 
 TEST_F(DynamicDownloadOnDisplayTest, WithAWindowManagerTheEndTakesTheKeyboardOnlyFromThisProgram) {
@@ -189,21 +192,24 @@ TEST_F(DynamicDownloadOnDisplayTest, WithAWindowManagerTheEndTakesTheKeyboardOnl
         ASSERT_TRUE(window->OnInitDialog());
         window->show();
         const auto self = static_cast<uint32_t>(window->winId());
-        ASSERT_TRUE(WaitFor([&] { return display.Active() == self && window->isActiveWindow(); }));
+        display.Name(self, "the window");
+        ASSERT_TRUE(WaitFor([&] { return display.Active() == self && window->isActiveWindow(); }))
+            << View();
         display.ActivateAsUser(test.holder);
         // Once the program saw the window lose the keyboard (Qt's own view follows later).
         ASSERT_TRUE(WaitFor([&] {
             return display.Active() == test.holder && QApplication::activeWindow() != window.get();
-        }));
+        })) << View();
 
         ASSERT_NO_FATAL_FAILURE(Finish(*window));
         if (test.taken) {
-            EXPECT_TRUE(WaitFor([&] { return display.Active() == self; }));
+            EXPECT_TRUE(WaitFor([&] { return display.Active() == self; })) << View();
         } else {
-            EXPECT_TRUE(
-                WaitFor([&] { return display.HasState(self, "_NET_WM_STATE_DEMANDS_ATTENTION"); }));
+            EXPECT_TRUE(WaitFor([&] {
+                return display.HasState(self, "_NET_WM_STATE_DEMANDS_ATTENTION");
+            })) << View();
             WaitForTheWindowManager();
-            EXPECT_EQ(display.Active(), editor);
+            EXPECT_EQ(display.Active(), editor) << View();
             // Painted now: the grab reads the screen.
             window->repaint();
             ormidon::testing::SaveScreenshot(window->screen()->grabWindow(0).toImage(),
@@ -237,37 +243,38 @@ TEST_F(DynamicDownloadOnDisplayTest,
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
         display.ActivateAsUser(sheetWindow);
-        ASSERT_TRUE(WaitFor([&] { return display.Active() == sheetWindow; }));
+        ASSERT_TRUE(WaitFor([&] { return display.Active() == sheetWindow; })) << View();
         const std::string name = "other-" + std::to_string(++index) + ".dvr";
         job.file = folder.path() / name;
         const uint32_t player = StartPlayer(true, false);
         ASSERT_NE(player, 0u);
         auto window = OpenDownload(name.c_str());
         const auto self = static_cast<uint32_t>(window->winId());
-        ASSERT_TRUE(WaitFor([&] { return display.Active() == self && window->isActiveWindow(); }));
+        ASSERT_TRUE(WaitFor([&] { return display.Active() == self && window->isActiveWindow(); }))
+            << View();
         if (!test.windowOpen) {
             ASSERT_NO_FATAL_FAILURE(Finish(*window));
-            ASSERT_TRUE(WaitFor([&] { return display.Active() == self; }));
+            ASSERT_TRUE(WaitFor([&] { return display.Active() == self; })) << View();
             ASSERT_NO_FATAL_FAILURE(Exit(*window));
-            ASSERT_TRUE(WaitFor([&] { return display.Active() == sheetWindow; }));
+            ASSERT_TRUE(WaitFor([&] { return display.Active() == sheetWindow; })) << View();
         }
 
         // The user goes to the other program; Tamburo shows meanwhile, and once the download
         // window knows of it (it is tied to it) a report comes.
         display.ActivateAsUser(editor);
-        ASSERT_TRUE(WaitFor(
-            [&] { return display.Active() == editor && QApplication::activeWindow() == nullptr; }));
+        ASSERT_TRUE(WaitFor([&] {
+            return display.Active() == editor && QApplication::activeWindow() == nullptr;
+        })) << View();
         if (test.beneathTheSheet) {
             display.LowerAsUser(editor, sheetWindow);
             ASSERT_TRUE(WaitFor([&] {
                 return Display::Above(display.Stacking(), sheetWindow, editor) &&
                        display.Active() == editor;
-            })) << display.WindowManagerName()
-                << ": " << display.Describe();
+            })) << View();
         }
         // Tamburo opens minimised meanwhile, asking for nothing.
         ASSERT_NO_FATAL_FAILURE(LetPlayerGo());
-        ASSERT_TRUE(WaitFor([&] { return display.Managed(player); }));
+        ASSERT_TRUE(WaitFor([&] { return display.Managed(player); })) << View();
         if (test.windowOpen) {
             ASSERT_NO_FATAL_FAILURE(LetGo(256 * 1024, *window));
         }
@@ -281,21 +288,19 @@ TEST_F(DynamicDownloadOnDisplayTest,
             return Display::Above(order, editor, sheetWindow) &&
                    (!test.windowOpen || Display::Above(order, editor, self));
         };
-        EXPECT_TRUE(WaitFor(leftAlone))
-            << display.WindowManagerName() << ": " << display.Describe() << "; the sheet "
-            << sheetWindow << ", the player " << player << ", the window " << self << ", the other "
-            << editor;
+        EXPECT_TRUE(WaitFor(leftAlone)) << View();
         // And it stays so once the program took what the display told it and the window
         // manager took what the program asked.
-        ASSERT_TRUE(display.SyncWithProgram());
+        ASSERT_TRUE(display.SyncWithProgram()) << View();
         WaitForTheWindowManager();
-        EXPECT_TRUE(leftAlone()) << display.WindowManagerName() << ": " << display.Describe();
-        EXPECT_EQ(display.Active(), editor);
+        EXPECT_TRUE(leftAlone()) << View();
+        EXPECT_EQ(display.Active(), editor) << View();
 
         // Back in the sheet, the order of the download is made.
         display.ActivateAsUser(sheetWindow);
-        ASSERT_TRUE(
-            WaitFor([&] { return Display::Above(display.Stacking(), sheetWindow, editor); }));
+        ASSERT_TRUE(WaitFor([&] {
+            return Display::Above(display.Stacking(), sheetWindow, editor);
+        })) << View();
         const uint32_t keyboard = test.windowOpen ? self : sheetWindow;
         EXPECT_TRUE(WaitFor([&] {
             const auto order = display.Stacking();
@@ -303,9 +308,7 @@ TEST_F(DynamicDownloadOnDisplayTest,
                    (!test.windowOpen || (Display::Above(order, self, player) &&
                                          display.TransientFor(self) == player)) &&
                    display.Active() == keyboard;
-        })) << display.WindowManagerName()
-            << ": " << display.Describe() << "; the sheet " << sheetWindow << ", the player "
-            << player << ", the window " << self;
+        })) << View();
         ExpectNothingAbove({sheetWindow, self, player});
         if (test.windowOpen) {
             ASSERT_NO_FATAL_FAILURE(Finish(*window));
@@ -338,23 +341,16 @@ class PlayerShowsAtAnyPointTest : public DynamicDownloadOnDisplayTest,
             const auto order = display.Stacking();
             return Display::Above(order, player, sheetWindow) &&
                    Display::Above(order, self, player) && display.Active() == self;
-        })) << display.WindowManagerName()
-            << ": " << display.Describe() << "; the sheet " << sheetWindow << ", the player "
-            << player << ", the window " << self;
-        std::optional<ormidon::WindowFrame> playerFrame, windowFrame;
-        EXPECT_TRUE(WaitFor([&] {
-            playerFrame = ormidon::FrameOfWindow(player);
-            windowFrame = ormidon::FrameOfWindow(self);
-            return playerFrame && windowFrame && !playerFrame->frame.intersects(windowFrame->frame);
-        })) << "the player's frame "
-            << Text(playerFrame) << ", the window's " << Text(windowFrame)
+        })) << View();
+        EXPECT_TRUE(ApartFromThePlayer(self, player))
+            << "placement " << static_cast<int>(window.Order()->PlacementState())
             << (window.MovedByUser() ? ", taken for moved by the user" : "");
         // And it stays so once the window manager took everything asked of it.
         WaitForTheWindowManager();
         const auto order = display.Stacking();
-        EXPECT_TRUE(Display::Above(order, player, sheetWindow));
-        EXPECT_TRUE(Display::Above(order, self, player));
-        EXPECT_EQ(display.Active(), self);
+        EXPECT_TRUE(Display::Above(order, player, sheetWindow)) << View();
+        EXPECT_TRUE(Display::Above(order, self, player)) << View();
+        EXPECT_EQ(display.Active(), self) << View();
         ExpectNothingAbove({sheetWindow, self, player});
     }
 };
@@ -363,7 +359,7 @@ TEST_P(PlayerShowsAtAnyPointTest, WithAWindowManagerOneOrderWheneverThePlayerSho
     ASSERT_TRUE(ormidon::WindowManagerRuns()) << "the display has no window manager";
     const Release release = GetParam();
     ASSERT_NO_FATAL_FAILURE(ShowSheet());
-    ASSERT_TRUE(WaitFor([&] { return display.Active() == sheetWindow; }));
+    ASSERT_TRUE(WaitFor([&] { return display.Active() == sheetWindow; })) << View();
     job.file = folder.path() / "CH01_0001.dvr";
     const uint32_t player = StartPlayer(release != Release::NotHeld, false);
     ASSERT_NE(player, 0u);
@@ -374,27 +370,28 @@ TEST_P(PlayerShowsAtAnyPointTest, WithAWindowManagerOneOrderWheneverThePlayerSho
     }
     const auto window = OpenDownload("CH01_0001.dvr");
     const auto self = static_cast<uint32_t>(window->winId());
-    ASSERT_TRUE(WaitFor([&] { return display.Active() == self && window->isActiveWindow(); }));
+    ASSERT_TRUE(WaitFor([&] { return display.Active() == self && window->isActiveWindow(); }))
+        << View();
     if (release == Release::WhileItRuns) {
         ASSERT_NO_FATAL_FAILURE(LetPlayerGo());
         // Learnt of when it shows, not at a report.
-        ASSERT_TRUE(WaitFor([&] { return PlayerShown(player); }));
+        ASSERT_TRUE(WaitFor([&] { return PlayerShown(player); })) << View();
         EXPECT_EQ(window->LastStatus(), -1);
     }
     if (release == Release::BeforeTheWindowOpens || release == Release::WhileItRuns ||
         release == Release::NotHeld) {
-        ASSERT_TRUE(WaitFor([&] { return PlayerShown(player); }));
+        ASSERT_TRUE(WaitFor([&] { return PlayerShown(player); })) << View();
         ExpectTheOrder(*window, player);
-        EXPECT_EQ(display.TransientFor(self), player);
+        EXPECT_EQ(display.TransientFor(self), player) << View();
         ASSERT_NO_FATAL_FAILURE(LetGo(256 * 1024, *window));
         ExpectTheOrder(*window, player);
     }
 
     ASSERT_NO_FATAL_FAILURE(Finish(*window));
-    ASSERT_TRUE(WaitFor([&] { return display.Active() == self; }));
+    ASSERT_TRUE(WaitFor([&] { return display.Active() == self; })) << View();
     if (release == Release::AfterTheEnd) {
         ASSERT_NO_FATAL_FAILURE(LetPlayerGo());
-        ASSERT_TRUE(WaitFor([&] { return PlayerShown(player); }));
+        ASSERT_TRUE(WaitFor([&] { return PlayerShown(player); })) << View();
     }
     if (release != Release::AfterTheWindowClosed && release != Release::Never) {
         ExpectTheOrder(*window, player);
@@ -403,19 +400,19 @@ TEST_P(PlayerShowsAtAnyPointTest, WithAWindowManagerOneOrderWheneverThePlayerSho
         EXPECT_TRUE(WaitFor([&] {
             return display.Active() == player &&
                    Display::Above(display.Stacking(), player, sheetWindow);
-        })) << display.WindowManagerName();
+        })) << View();
         WaitForTheWindowManager();
-        EXPECT_EQ(display.Active(), player);
+        EXPECT_EQ(display.Active(), player) << View();
         ExpectNothingAbove({sheetWindow, player});
         return;
     }
 
     // Closed over the sheet: the sheet has the keyboard back.
     ASSERT_NO_FATAL_FAILURE(Exit(*window));
-    ASSERT_TRUE(WaitFor([&] { return display.Active() == sheetWindow; }));
+    ASSERT_TRUE(WaitFor([&] { return display.Active() == sheetWindow; })) << View();
     if (release == Release::Never) {
         WaitForTheWindowManager();
-        EXPECT_EQ(display.Active(), sheetWindow);
+        EXPECT_EQ(display.Active(), sheetWindow) << View();
         return;
     }
     // A player that shows only now does not take the keyboard from the sheet; it comes up
@@ -423,16 +420,16 @@ TEST_P(PlayerShowsAtAnyPointTest, WithAWindowManagerOneOrderWheneverThePlayerSho
     // one that has it, marks it as asking for attention as well (the sheet covered it); the
     // mark goes once it stands over the sheet with the user in the sheet.
     ASSERT_NO_FATAL_FAILURE(LetPlayerGo());
-    ASSERT_TRUE(WaitFor([&] { return PlayerShown(player); }));
+    ASSERT_TRUE(WaitFor([&] { return PlayerShown(player); })) << View();
     EXPECT_TRUE(WaitFor([&] { return Display::Above(display.Stacking(), player, sheetWindow); }))
-        << display.WindowManagerName() << ": " << display.Describe();
-    ASSERT_TRUE(display.SyncWithProgram());
+        << View();
+    ASSERT_TRUE(display.SyncWithProgram()) << View();
     WaitForTheWindowManager();
-    EXPECT_TRUE(Display::Above(display.Stacking(), player, sheetWindow));
-    EXPECT_EQ(display.Active(), sheetWindow);
+    EXPECT_TRUE(Display::Above(display.Stacking(), player, sheetWindow)) << View();
+    EXPECT_EQ(display.Active(), sheetWindow) << View();
     EXPECT_TRUE(WaitFor([&] {
         return !display.HasState(player, "_NET_WM_STATE_DEMANDS_ATTENTION");
-    })) << display.WindowManagerName();
+    })) << View();
     ExpectNothingAbove({sheetWindow, player});
 }
 
@@ -461,7 +458,7 @@ TEST_F(DynamicDownloadOnDisplayTest, WithAWindowManagerAWindowTheUserMovedStaysW
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
         display.ActivateAsUser(sheetWindow);
-        ASSERT_TRUE(WaitFor([&] { return display.Active() == sheetWindow; }));
+        ASSERT_TRUE(WaitFor([&] { return display.Active() == sheetWindow; })) << View();
         const std::string name = "moved-" + std::to_string(++index) + ".dvr";
         job.file = folder.path() / name;
         const uint32_t player = StartPlayer(true);
@@ -475,39 +472,48 @@ TEST_F(DynamicDownloadOnDisplayTest, WithAWindowManagerAWindowTheUserMovedStaysW
         ASSERT_TRUE(window->OnInitDialog());
         window->show();
         const auto self = static_cast<uint32_t>(window->winId());
+        display.Name(self, "the window");
         if (test.keyboard) {
-            ASSERT_TRUE(
-                WaitFor([&] { return display.Active() == self && window->isActiveWindow(); }));
+            ASSERT_TRUE(WaitFor([&] {
+                return display.Active() == self && window->isActiveWindow();
+            })) << View();
         } else {
-            ASSERT_TRUE(WaitFor([&] { return ormidon::IsShownWindowOf(self, ::getpid()); }));
-            ASSERT_TRUE(display.SyncWithProgram());
+            ASSERT_TRUE(WaitFor([&] { return ormidon::IsShownWindowOf(self, ::getpid()); }))
+                << View();
+            ASSERT_TRUE(display.SyncWithProgram()) << View();
         }
 
-        // The user puts the window at the top left; the player shows after.
+        // Placed where the window manager showed it: a move from now on is no placement.
+        ASSERT_TRUE(WaitFor([&] {
+            return window->Order()->PlacementState() == PlayerWindowOrder::Placement::Placed;
+        })) << "placement "
+            << static_cast<int>(window->Order()->PlacementState()) << "; " << View();
+        // The user puts the window at the top left; the player shows once the program took it.
         const QPoint where(10, 10);
         display.MoveAsUser(self, where);
         ASSERT_TRUE(WaitFor([&] {
             const auto frame = ormidon::FrameOfWindow(self);
             return frame && frame->frame.topLeft() == where &&
-                   window->frameGeometry().topLeft() == where;
-        }));
+                   window->frameGeometry().topLeft() == where && window->MovedByUser();
+        })) << "placement "
+            << static_cast<int>(window->Order()->PlacementState()) << "; " << View();
         ASSERT_NO_FATAL_FAILURE(LetPlayerGo());
-        ASSERT_TRUE(WaitFor([&] { return PlayerShown(player); }));
+        ASSERT_TRUE(WaitFor([&] { return PlayerShown(player); })) << View();
         // In the order, where the user put it.
         ASSERT_TRUE(WaitFor([&] {
             const auto order = display.Stacking();
             return display.TransientFor(self) == player &&
                    Display::Above(order, player, sheetWindow) &&
                    Display::Above(order, self, player);
-        })) << display.Describe();
-        ASSERT_TRUE(display.SyncWithProgram());
+        })) << View();
+        ASSERT_TRUE(display.SyncWithProgram()) << View();
         WaitForTheWindowManager();
         const auto frame = ormidon::FrameOfWindow(self);
         ASSERT_TRUE(frame);
         EXPECT_EQ(frame->frame.topLeft(), where);
         EXPECT_TRUE(window->MovedByUser());
         if (!test.keyboard) {
-            EXPECT_NE(display.Active(), self);
+            EXPECT_NE(display.Active(), self) << View();
         }
         ASSERT_NO_FATAL_FAILURE(Finish(*window));
         window.reset();
@@ -528,7 +534,8 @@ TEST_F(DynamicDownloadOnDisplayTest,
     main->move(0, 0);
     main->show();
     const auto mainWindow = static_cast<uint32_t>(main->winId());
-    ASSERT_TRUE(WaitFor([&] { return display.Managed(mainWindow); }));
+    display.Name(mainWindow, "the main window");
+    ASSERT_TRUE(WaitFor([&] { return display.Managed(mainWindow); })) << View();
     auto* owned = new QWidget(main.get(), Qt::Window);
     owned->setWindowTitle("Sheet");
     owned->resize(700, 640);
@@ -536,9 +543,9 @@ TEST_F(DynamicDownloadOnDisplayTest,
     page = new QWidget(owned);
     owned->show();
     sheetWindow = static_cast<uint32_t>(owned->winId());
-    ASSERT_TRUE(WaitFor([&] { return display.Managed(sheetWindow); }));
+    ASSERT_TRUE(WaitFor([&] { return display.Managed(sheetWindow); })) << View();
     display.ActivateAsUser(sheetWindow);
-    ASSERT_TRUE(WaitFor([&] { return display.Active() == sheetWindow; }));
+    ASSERT_TRUE(WaitFor([&] { return display.Active() == sheetWindow; })) << View();
     const uint32_t player = StartPlayer();
     ASSERT_NE(player, 0u);
     display.MoveAsUser(player, QPoint(0, 0));
@@ -553,17 +560,24 @@ TEST_F(DynamicDownloadOnDisplayTest,
     ASSERT_TRUE(WaitFor([&] {
         return ormidon::IsShownWindowOf(self, ::getpid()) &&
                window->Order()->PlacementState() == PlayerWindowOrder::Placement::Placed;
-    }));
-    ASSERT_TRUE(display.SyncWithProgram());
+    })) << View();
+    // Placed once the window manager showed it, and again beside the player's where the
+    // window manager put it elsewhere: the place the program asks for is one it stays at.
+    std::optional<ormidon::WindowFrame> frame, playerFrame, mainFrame;
+    const auto beside = [&] {
+        frame = ormidon::FrameOfWindow(self);
+        playerFrame = ormidon::FrameOfWindow(player);
+        mainFrame = ormidon::FrameOfWindow(mainWindow);
+        return frame && playerFrame && mainFrame && !frame->frame.intersects(playerFrame->frame) &&
+               !frame->frame.intersects(mainFrame->frame);
+    };
+    EXPECT_TRUE(WaitFor(beside)) << "the window " << Text(frame) << ", the player "
+                                 << Text(playerFrame) << ", the main window " << Text(mainFrame)
+                                 << "; " << View();
+    ASSERT_TRUE(display.SyncWithProgram()) << View();
     WaitForTheWindowManager();
-    const auto frame = ormidon::FrameOfWindow(self);
-    const auto playerFrame = ormidon::FrameOfWindow(player);
-    const auto mainFrame = ormidon::FrameOfWindow(mainWindow);
-    ASSERT_TRUE(frame && playerFrame && mainFrame);
-    EXPECT_FALSE(frame->frame.intersects(playerFrame->frame))
-        << Text(frame) << " " << Text(playerFrame);
-    EXPECT_FALSE(frame->frame.intersects(mainFrame->frame))
-        << Text(frame) << " " << Text(mainFrame);
+    EXPECT_TRUE(beside()) << "the window " << Text(frame) << ", the player " << Text(playerFrame)
+                          << ", the main window " << Text(mainFrame) << "; " << View();
     ASSERT_NO_FATAL_FAILURE(Finish(*window));
 }
 
@@ -574,17 +588,17 @@ TEST_F(DynamicDownloadOnDisplayTest, WithAWindowManagerTheTieEndsWhenThePlayersW
     ASSERT_NE(player, 0u);
     const auto window = OpenDownload("CH01_0001.dvr");
     const auto self = static_cast<uint32_t>(window->winId());
-    ASSERT_TRUE(WaitFor([&] { return display.TransientFor(self) == player; }));
+    ASSERT_TRUE(WaitFor([&] { return display.TransientFor(self) == player; })) << View();
 
     // The player's window goes while the player keeps its link: X may give its id to
     // another program's window, so the next report gives the window back to the sheet.
     OtherProgram other;
     ASSERT_TRUE(other.Connected());
     other.Destroy(player);
-    ASSERT_TRUE(WaitFor([&] { return !display.Managed(player); }));
+    ASSERT_TRUE(WaitFor([&] { return !display.Managed(player); })) << View();
     ASSERT_NO_FATAL_FAILURE(LetGo(256 * 1024, *window));
     EXPECT_TRUE(BackupPlayerLink().PlayerConnected());
-    EXPECT_EQ(display.TransientFor(self), sheetWindow);
+    EXPECT_EQ(display.TransientFor(self), sheetWindow) << View();
     Finish(*window);
 }
 
@@ -598,8 +612,8 @@ TEST_F(DynamicDownloadOnDisplayTest, WithAWindowManagerTheReportsLeaveTheTieAsIt
     ASSERT_TRUE(WaitFor([&] {
         return display.TransientFor(self) == player &&
                !display.HasState(self, "_NET_WM_STATE_MODAL");
-    }));
-    ASSERT_TRUE(display.SyncWithProgram());
+    })) << View();
+    ASSERT_TRUE(display.SyncWithProgram()) << View();
 
     // The window is tied at its show: the reports that show it again neither tie it anew nor
     // ask again that it be not modal.
@@ -608,11 +622,12 @@ TEST_F(DynamicDownloadOnDisplayTest, WithAWindowManagerTheReportsLeaveTheTieAsIt
     other.WatchRoot();
     for (int step = 0; step < 3; ++step) ASSERT_NO_FATAL_FAILURE(LetGo(256 * 1024, *window));
     ASSERT_NO_FATAL_FAILURE(Finish(*window));
-    ASSERT_TRUE(display.SyncWithProgram());
+    ASSERT_TRUE(display.SyncWithProgram()) << View();
     WaitForTheWindowManager();
     EXPECT_FALSE(
-        other.SawRequest(self, display.Atom("_NET_WM_STATE"), display.Atom("_NET_WM_STATE_MODAL")));
-    EXPECT_EQ(display.TransientFor(self), player);
+        other.SawRequest(self, display.Atom("_NET_WM_STATE"), display.Atom("_NET_WM_STATE_MODAL")))
+        << View();
+    EXPECT_EQ(display.TransientFor(self), player) << View();
 }
 
 TEST_F(DynamicDownloadOnDisplayTest, WithAWindowManagerOnlyThePlayersOwnWindowIsTied) {
@@ -623,11 +638,18 @@ TEST_F(DynamicDownloadOnDisplayTest, WithAWindowManagerOnlyThePlayersOwnWindowIs
     OtherProgram other;
     ASSERT_TRUE(other.Connected());
     const uint32_t foreign = other.NewWindow("Another program");
-    ASSERT_TRUE(WaitFor([&] { return display.Managed(foreign); }));
+    display.Name(foreign, "the foreign window");
+    ASSERT_TRUE(WaitFor([&] { return display.Managed(foreign); })) << View();
     const uint32_t gone = other.NewWindow("Gone");
-    ASSERT_TRUE(WaitFor([&] { return display.Managed(gone); }));
+    ASSERT_TRUE(WaitFor([&] { return display.Managed(gone); })) << View();
     other.Destroy(gone);
-    ASSERT_TRUE(WaitFor([&] { return !display.Managed(gone); }));
+    // The window manager hands the keyboard on as the window goes, maybe a moment after it
+    // unlisted it: the user's switches to the sheet come after that.
+    ASSERT_TRUE(WaitFor([&] {
+        const uint32_t active = display.Active();
+        return !display.Managed(gone) && active != 0 && active != gone;
+    })) << View();
+    WaitForTheWindowManager();
 
     // The id the player said HELLO with, and whether the window is kept above it; else it
     // stays the sheet's, as Qt made it.
@@ -649,7 +671,7 @@ TEST_F(DynamicDownloadOnDisplayTest, WithAWindowManagerOnlyThePlayersOwnWindowIs
         SCOPED_TRACE(test.name);
         // Started from the sheet, as the user's Start is.
         display.ActivateAsUser(sheetWindow);
-        ASSERT_TRUE(WaitFor([&] { return display.Active() == sheetWindow; }));
+        ASSERT_TRUE(WaitFor([&] { return display.Active() == sheetWindow; })) << View();
         BackupPlayerLink().h_BackupPlayerWnd = test.id;
         const std::string name = "tie-" + std::to_string(++index) + ".dvr";
         const auto window = OpenDownload(name.c_str());
@@ -657,7 +679,7 @@ TEST_F(DynamicDownloadOnDisplayTest, WithAWindowManagerOnlyThePlayersOwnWindowIs
         // At the show and at each report.
         ASSERT_NO_FATAL_FAILURE(LetGo(256 * 1024, *window));
         WaitForTheWindowManager();
-        EXPECT_EQ(display.TransientFor(self), test.tied ? player : sheetWindow);
+        EXPECT_EQ(display.TransientFor(self), test.tied ? player : sheetWindow) << View();
         BackupPlayerLink().h_BackupPlayerWnd = player;
         ASSERT_NO_FATAL_FAILURE(Finish(*window));
     }
@@ -673,21 +695,23 @@ TEST_F(DynamicDownloadOnDisplayTest, WithoutAWindowManagerAMappedWindowsStateIsO
     window.setWindowModality(Qt::ApplicationModal);
     window.show();
     const auto self = static_cast<uint32_t>(window.winId());
-    ASSERT_TRUE(WaitFor(
-        [&] { return display.Viewable(self) && display.HasState(self, "_NET_WM_STATE_MODAL"); }));
+    display.Name(self, "the window");
+    ASSERT_TRUE(WaitFor([&] {
+        return display.Viewable(self) && display.HasState(self, "_NET_WM_STATE_MODAL");
+    })) << View();
     const uint32_t before = display.TransientFor(self);
 
     // The state of a mapped window is the window manager's: the tie only asks for it.
     ormidon::WindowTie tie;
     ASSERT_TRUE(tie.Tie(&window, owner));
-    EXPECT_EQ(display.TransientFor(self), owner);
+    EXPECT_EQ(display.TransientFor(self), owner) << View();
     EXPECT_TRUE(WaitFor([&] {
         return other.SawRequest(self, display.Atom("_NET_WM_STATE"),
                                 display.Atom("_NET_WM_STATE_MODAL"));
-    }));
-    EXPECT_TRUE(display.HasState(self, "_NET_WM_STATE_MODAL"));
+    })) << View();
+    EXPECT_TRUE(display.HasState(self, "_NET_WM_STATE_MODAL")) << View();
     tie.Release();
-    EXPECT_EQ(display.TransientFor(self), before);
+    EXPECT_EQ(display.TransientFor(self), before) << View();
 }
 
 TEST_F(DynamicDownloadOnDisplayTest, WithoutAWindowManagerTheKeyboardIsWhereTheFocusIs) {
@@ -700,8 +724,10 @@ TEST_F(DynamicDownloadOnDisplayTest, WithoutAWindowManagerTheKeyboardIsWhereTheF
     field->setAttribute(Qt::WA_NativeWindow);  // a window of its own inside the top-level
     window.show();
     const auto self = static_cast<uint32_t>(window.winId());
+    display.Name(self, "the window");
     const auto inner = static_cast<uint32_t>(field->winId());
-    ASSERT_TRUE(WaitFor([&] { return display.Viewable(editor) && display.Viewable(inner); }));
+    ASSERT_TRUE(WaitFor([&] { return display.Viewable(editor) && display.Viewable(inner); }))
+        << View();
 
     // Where the focus is, and the top-level window and the process it is taken for.
     const struct {
@@ -728,33 +754,35 @@ TEST_F(DynamicDownloadOnDisplayTest, WithoutAWindowManagerTheReportsBringTheWind
     ASSERT_FALSE(ormidon::WindowManagerRuns()) << "the display has a window manager";
     const uint32_t player = StartPlayer();
     ASSERT_NE(player, 0u);
-    ASSERT_TRUE(WaitFor([&] { return display.Viewable(player); }));
+    ASSERT_TRUE(WaitFor([&] { return display.Viewable(player); })) << View();
 
     CDownloadProgressDlg window(nullptr, job, false);
     window.setWindowModality(Qt::ApplicationModal);
     ASSERT_TRUE(window.OnInitDialog());
     window.show();
     const auto self = static_cast<uint32_t>(window.winId());
+    display.Name(self, "the window");
     // It opens above the player with the keyboard.
     ASSERT_TRUE(WaitFor([&] {
         return display.Focus() == self && window.isActiveWindow() &&
                Display::Above(display.TopLevels(), self, player);
-    }));
+    })) << View();
 
     // A window of the player comes over it with the keyboard; the next report brings the
     // window back over the player and leaves the keyboard there.
     display.RaiseAndFocus(player);
     ASSERT_TRUE(WaitFor([&] {
         return display.Focus() == player && Display::Above(display.TopLevels(), player, self);
-    }));
+    })) << View();
     LetGo(256 * 1024, window);
-    EXPECT_TRUE(WaitFor([&] { return Display::Above(display.TopLevels(), self, player); }));
-    EXPECT_EQ(display.Focus(), player);
+    EXPECT_TRUE(WaitFor([&] { return Display::Above(display.TopLevels(), self, player); }))
+        << View();
+    EXPECT_EQ(display.Focus(), player) << View();
 
     // The end takes the keyboard.
     allowed = UINT64_MAX;
-    ASSERT_TRUE(WaitFor([&] { return window.LastStatus() == kBackupFinished; }));
-    EXPECT_TRUE(WaitFor([&] { return display.Focus() == self; }));
+    ASSERT_TRUE(WaitFor([&] { return window.LastStatus() == kBackupFinished; })) << View();
+    EXPECT_TRUE(WaitFor([&] { return display.Focus() == self; })) << View();
 }
 
 // What the user does while a download window is open over a fresh Tamburo, with another
@@ -776,11 +804,6 @@ enum class UserStep {
 class UserStepTest : public DynamicDownloadOnDisplayTest,
                      public ::testing::WithParamInterface<std::tuple<UserStep, bool>> {
   protected:
-    std::string Describe(uint32_t player, uint32_t self, uint32_t editor) const {
-        return display.WindowManagerName() + ": " + display.Describe() + "; the sheet " +
-               std::to_string(sheetWindow) + ", the player " + std::to_string(player) +
-               ", the window " + std::to_string(self) + ", the other " + std::to_string(editor);
-    }
     // The order of the download, with the keyboard in the download window. Tamburo right above
     // the sheet, unless the user came back through the download window or Tamburo, which
     // brings the two up where the user is, over the other program's window, and leaves the
@@ -811,7 +834,7 @@ class UserStepTest : public DynamicDownloadOnDisplayTest,
     void ExpectSettled(const std::function<bool()>& holds, const std::string& what,
                        const std::function<std::string()>& describe) {
         EXPECT_TRUE(WaitFor(holds)) << what << ": " << describe();
-        ASSERT_TRUE(display.SyncWithProgram());
+        ASSERT_TRUE(display.SyncWithProgram()) << View();
         WaitForTheWindowManager();
         // A focus that the window manager hands on once the server confirms it may still be
         // on its way.
@@ -823,34 +846,34 @@ class UserStepTest : public DynamicDownloadOnDisplayTest,
     void TypeIntoTheOtherProgram(uint32_t editor) {
         ormidon::test::XTestDisplay keys;
         ASSERT_TRUE(keys.Open()) << "no XTest on the display";
-        ASSERT_EQ(display.Active(), editor);
+        ASSERT_EQ(display.Active(), editor) << View();
         constexpr uint32_t kEscape = 0xff1b;
         constexpr uint32_t kReturn = 0xff0d;
         ASSERT_TRUE(keys.Key(kEscape));
         ASSERT_TRUE(keys.Key(kReturn));
         // A reply on that connection: the server took the keys before it.
         (void)keys.Active();
-        ASSERT_TRUE(display.SyncWithProgram());
+        ASSERT_TRUE(display.SyncWithProgram()) << View();
     }
     // Since `other` watched the root, no request came to raise, lower or stack one of
     // `windows` (_NET_RESTACK_WINDOW) or to give it the keyboard (_NET_ACTIVE_WINDOW), once
     // the program and the player sent what they had.
     void ExpectNothingAskedFor(OtherProgram& other, std::initializer_list<uint32_t> windows,
                                uint32_t player) {
-        ASSERT_TRUE(display.SyncWithProgram());
+        ASSERT_TRUE(display.SyncWithProgram()) << View();
         ASSERT_TRUE(SyncWithPlayer(player));
         other.Sync();
         for (const char* type : {"_NET_ACTIVE_WINDOW", "_NET_RESTACK_WINDOW"})
             for (const uint32_t window : windows)
                 EXPECT_TRUE(other.Requests(window, display.Atom(type)).empty())
-                    << display.WindowManagerName() << ": " << type << " asked for " << window;
+                    << type << " asked for " << display.Label(window) << "; " << View();
     }
     void GoAway(uint32_t editor) {
         display.ActivateAsUser(editor);
         ASSERT_TRUE(WaitFor([&] {
             return display.Active() == editor && QApplication::activeWindow() == nullptr;
-        })) << display.WindowManagerName()
-            << ": " << display.Describe() << "; Qt's active window "
+        })) << View()
+            << "; Qt's active window "
             << (QApplication::activeWindow() != nullptr ? QApplication::activeWindow()->winId()
                                                         : 0);
     }
@@ -868,33 +891,33 @@ TEST_P(UserStepTest, WithAWindowManagerTheOrderAnswersTheUser) {
     if (reused) {
         auto earlier = OpenDownload("CH01_0000.dvr");
         const auto first = static_cast<uint32_t>(earlier->winId());
-        ASSERT_TRUE(WaitFor([&] { return display.Active() == first; })) << display.Describe();
+        ASSERT_TRUE(WaitFor([&] { return display.Active() == first; })) << View();
         ASSERT_NO_FATAL_FAILURE(Finish(*earlier));
-        ASSERT_TRUE(WaitFor([&] { return display.Active() == first; })) << display.Describe();
+        ASSERT_TRUE(WaitFor([&] { return display.Active() == first; })) << View();
         ASSERT_NO_FATAL_FAILURE(Exit(*earlier));
-        ASSERT_TRUE(WaitFor([&] { return display.Active() == player; })) << display.Describe();
+        ASSERT_TRUE(WaitFor([&] { return display.Active() == player; })) << View();
         earlier.reset();
         display.ActivateAsUser(sheetWindow);
-        ASSERT_TRUE(WaitFor([&] { return display.Active() == sheetWindow; }));
+        ASSERT_TRUE(WaitFor([&] { return display.Active() == sheetWindow; })) << View();
         job.file = folder.path() / "CH01_0001.dvr";
         ASSERT_EQ(StartPlayer(), player);
     }
     display.ActivateAsUser(sheetWindow);
-    ASSERT_TRUE(WaitFor([&] { return display.Active() == sheetWindow; }));
+    ASSERT_TRUE(WaitFor([&] { return display.Active() == sheetWindow; })) << View();
     if (step == UserStep::PlayerShownBeforeWhileAway) {
         ASSERT_NO_FATAL_FAILURE(GoAway(editor));
         other.WatchRoot();
     }
     const auto window = OpenDownload("CH01_0001.dvr");
     const auto self = static_cast<uint32_t>(window->winId());
-    const auto describe = [&] { return Describe(player, self, editor); };
+    const auto describe = [&] { return View(); };
     const auto inOrder = [&] { return InOrder(player, self, editor); };
     const auto away = [&] { return Away(player, self, editor); };
 
     if (step == UserStep::PlayerShownBeforeWhileAway) {
         // Neither comes over the other program's window; the order is made once the user is
         // back.
-        ASSERT_TRUE(WaitFor([&] { return display.Managed(self); }));
+        ASSERT_TRUE(WaitFor([&] { return display.Managed(self); })) << View();
         ASSERT_NO_FATAL_FAILURE(ExpectSettled(away, "away", describe));
         // Keys typed there stay there: an Escape or a Return meant for that program neither
         // cancels the download nor reaches the download window.
@@ -956,7 +979,7 @@ TEST_P(UserStepTest, WithAWindowManagerTheOrderAnswersTheUser) {
             ASSERT_NO_FATAL_FAILURE(ExpectSettled(backInOrder, "back", describe));
             if (back == player) {
                 display.ActivateAsUser(self);
-                ASSERT_TRUE(WaitFor([&] { return display.Active() == self; }));
+                ASSERT_TRUE(WaitFor([&] { return display.Active() == self; })) << View();
             }
             break;
         }
@@ -999,7 +1022,8 @@ TEST_P(UserStepTest, WithAWindowManagerTheOrderAnswersTheUser) {
             display.ActivateAsUser(sheetWindow);
             ASSERT_NO_FATAL_FAILURE(ExpectSettled(overTheSheet, "back", describe));
             display.ActivateAsUser(player);
-            ASSERT_TRUE(WaitFor([&] { return !display.HasState(player, "_NET_WM_STATE_HIDDEN"); }));
+            ASSERT_TRUE(WaitFor([&] { return !display.HasState(player, "_NET_WM_STATE_HIDDEN"); }))
+                << View();
             display.ActivateAsUser(self);
             ASSERT_NO_FATAL_FAILURE(ExpectSettled(inOrder, "shown again", describe));
             break;
@@ -1017,7 +1041,7 @@ TEST_P(UserStepTest, WithAWindowManagerTheOrderAnswersTheUser) {
                Display::Above(display.Stacking(), player, sheetWindow);
     })) << describe();
     WaitForTheWindowManager();
-    EXPECT_EQ(display.Active(), player);
+    EXPECT_EQ(display.Active(), player) << View();
     // Tamburo closed with the user in it (Esc): the keyboard back in the sheet, wherever the
     // user was before.
     ormidon::test::XTestDisplay keys;
@@ -1067,40 +1091,37 @@ TEST_F(DynamicDownloadOnDisplayTest, WithAWindowManagerAWindowOpenedAwayComesBac
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
         display.ActivateAsUser(sheetWindow);
-        ASSERT_TRUE(WaitFor([&] { return display.Active() == sheetWindow; }));
+        ASSERT_TRUE(WaitFor([&] { return display.Active() == sheetWindow; })) << View();
         job.file = folder.path() / test.name;
         if (test.player) {
             ASSERT_NE(StartPlayer(), 0u);
         }
         display.ActivateAsUser(editor);
-        ASSERT_TRUE(WaitFor(
-            [&] { return display.Active() == editor && QApplication::activeWindow() == nullptr; }));
+        ASSERT_TRUE(WaitFor([&] {
+            return display.Active() == editor && QApplication::activeWindow() == nullptr;
+        })) << View();
         auto window = OpenDownload(test.name);
         const auto self = static_cast<uint32_t>(window->winId());
-        const auto describe = [&] {
-            return display.WindowManagerName() + ": " + display.Describe() + "; the sheet " +
-                   std::to_string(sheetWindow) + ", the window " + std::to_string(self) +
-                   ", the other " + std::to_string(editor);
-        };
+        const auto describe = [&] { return View(); };
         const auto away = [&] {
             return display.Managed(self) && !display.Viewable(self) && display.Active() == editor &&
                    Display::Above(display.Stacking(), editor, sheetWindow);
         };
         ASSERT_TRUE(WaitFor(away)) << describe();
-        ASSERT_TRUE(display.SyncWithProgram());
+        ASSERT_TRUE(display.SyncWithProgram()) << View();
         WaitForTheWindowManager();
         EXPECT_TRUE(away()) << describe();
         ormidon::test::XTestDisplay keys;
         ASSERT_TRUE(keys.Open()) << "no XTest on the display";
         ASSERT_TRUE(keys.Key(0xff1b));
         (void)keys.Active();
-        ASSERT_TRUE(display.SyncWithProgram());
+        ASSERT_TRUE(display.SyncWithProgram()) << View();
         EXPECT_FALSE(window->Cancelled()) << describe();
 
         // Tamburo goes, and the download ends, while the user is still away.
         if (test.player) EndPlayer();
         ASSERT_NO_FATAL_FAILURE(Finish(*window));
-        ASSERT_TRUE(display.SyncWithProgram());
+        ASSERT_TRUE(display.SyncWithProgram()) << View();
         WaitForTheWindowManager();
         EXPECT_EQ(display.Active(), editor) << describe();
 
@@ -1123,7 +1144,7 @@ class PlayerOnItsOwnTest : public DynamicDownloadOnDisplayTest {
     void Minimise(uint32_t player) {
         display.MinimiseAsUser(player);
         ASSERT_TRUE(WaitFor([&] { return display.Iconic(player) && !PlayerShown(player); }))
-            << display.WindowManagerName();
+            << View();
         ASSERT_TRUE(SyncWithPlayer(player));
     }
     // Once Tamburo took the path of `file`: its title names it.
@@ -1150,7 +1171,7 @@ TEST_F(PlayerOnItsOwnTest, WithAWindowManagerAPlayerNoProgramOrdersTakesTheKeybo
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
         display.ActivateAsUser(sheetWindow);
-        ASSERT_TRUE(WaitFor([&] { return display.Active() == sheetWindow; }));
+        ASSERT_TRUE(WaitFor([&] { return display.Active() == sheetWindow; })) << View();
         job.file = folder.path() / ("alone-" + std::to_string(++index) + ".dvr");
         const pid_t pid = test.lateHello ? StartWithLateHello() : StartWithoutLink();
         ASSERT_GT(pid, 0);
@@ -1159,11 +1180,10 @@ TEST_F(PlayerOnItsOwnTest, WithAWindowManagerAPlayerNoProgramOrdersTakesTheKeybo
             player = display.Active();
             return player != sheetWindow && ormidon::IsShownWindowOf(player, pid) &&
                    display.Above(player, sheetWindow);
-        })) << display.WindowManagerName()
-            << ": " << display.Describe() << "; the sheet " << sheetWindow;
+        })) << View();
         WaitForTheWindowManager();
-        EXPECT_EQ(display.Active(), player);
-        EXPECT_TRUE(display.Above(player, sheetWindow));
+        EXPECT_EQ(display.Active(), player) << View();
+        EXPECT_TRUE(display.Above(player, sheetWindow)) << View();
         ExpectNothingAbove({sheetWindow, player});
         EndProgram(pid, std::filesystem::path(ORMIDON_PLAYER_FOLDER) / "Tamburo");
     }
@@ -1184,11 +1204,11 @@ TEST_F(PlayerOnItsOwnTest, WithAWindowManagerAPlayerNoProgramOrdersLeavesAnother
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
         display.ActivateAsUser(sheetWindow);
-        ASSERT_TRUE(WaitFor([&] { return display.Active() == sheetWindow; }));
+        ASSERT_TRUE(WaitFor([&] { return display.Active() == sheetWindow; })) << View();
         job.file = folder.path() / ("away-" + std::to_string(++index) + ".dvr");
         // The user goes to the other program before Tamburo shows.
         display.ActivateAsUser(editor);
-        ASSERT_TRUE(WaitFor([&] { return display.Active() == editor; }));
+        ASSERT_TRUE(WaitFor([&] { return display.Active() == editor; })) << View();
         const pid_t pid = test.lateHello ? StartWithLateHello() : StartWithoutLink();
         ASSERT_GT(pid, 0);
         uint32_t player = 0;
@@ -1196,25 +1216,21 @@ TEST_F(PlayerOnItsOwnTest, WithAWindowManagerAPlayerNoProgramOrdersLeavesAnother
             for (const uint32_t window : display.Stacking())
                 if (ormidon::IsManagedWindowOf(window, pid)) player = window;
             return player != 0 && display.Iconic(player);
-        })) << display.WindowManagerName()
-            << ": " << display.Describe();
+        })) << View();
         ASSERT_TRUE(SyncWithPlayer(player));
         WaitForTheWindowManager();
-        EXPECT_TRUE(display.Iconic(player) && !display.Viewable(player))
-            << display.WindowManagerName() << ": " << display.Describe();
+        EXPECT_TRUE(display.Iconic(player) && !display.Viewable(player)) << View();
         EXPECT_TRUE(WaitFor([&] {
             return display.HasState(player, "_NET_WM_STATE_DEMANDS_ATTENTION");
-        })) << display.WindowManagerName();
-        EXPECT_EQ(display.Active(), editor) << display.WindowManagerName();
-        EXPECT_TRUE(display.Above(editor, sheetWindow)) << display.Describe();
+        })) << View();
+        EXPECT_EQ(display.Active(), editor) << View();
+        EXPECT_TRUE(display.Above(editor, sheetWindow)) << View();
 
         display.ActivateAsUser(sheetWindow);
         EXPECT_TRUE(WaitFor([&] {
             return display.Viewable(player) && display.Active() == player &&
                    display.Above(player, sheetWindow);
-        })) << display.WindowManagerName()
-            << ": " << display.Describe() << "; the sheet " << sheetWindow << ", Tamburo "
-            << player;
+        })) << View();
         ExpectNothingAbove({sheetWindow, player});
         EndProgram(pid, std::filesystem::path(ORMIDON_PLAYER_FOLDER) / "Tamburo");
     }
@@ -1237,7 +1253,7 @@ TEST_F(PlayerOnItsOwnTest, WithAWindowManagerAMinimisedPlayerIsShownForTheNextDo
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
         display.ActivateAsUser(sheetWindow);
-        ASSERT_TRUE(WaitFor([&] { return display.Active() == sheetWindow; }));
+        ASSERT_TRUE(WaitFor([&] { return display.Active() == sheetWindow; })) << View();
         if (test.beforeThePath) {
             ASSERT_NO_FATAL_FAILURE(Minimise(player));
         }
@@ -1248,9 +1264,9 @@ TEST_F(PlayerOnItsOwnTest, WithAWindowManagerAMinimisedPlayerIsShownForTheNextDo
         ASSERT_TRUE(Addressed(player, job.file));
         if (test.beforeThePath) {
             // Shown at once; the sheet keeps the keyboard.
-            EXPECT_TRUE(WaitFor([&] { return PlayerShown(player); }));
+            EXPECT_TRUE(WaitFor([&] { return PlayerShown(player); })) << View();
             WaitForTheWindowManager();
-            EXPECT_EQ(display.Active(), sheetWindow);
+            EXPECT_EQ(display.Active(), sheetWindow) << View();
         } else {
             ASSERT_NO_FATAL_FAILURE(Minimise(player));
         }
@@ -1261,15 +1277,13 @@ TEST_F(PlayerOnItsOwnTest, WithAWindowManagerAMinimisedPlayerIsShownForTheNextDo
             const auto order = display.Stacking();
             return PlayerShown(player) && Display::Above(order, player, sheetWindow) &&
                    Display::Above(order, self, player) && display.Active() == self;
-        })) << display.WindowManagerName()
-            << ": " << display.Describe() << "; the sheet " << sheetWindow << ", the player "
-            << player << ", the window " << self;
+        })) << View();
         WaitForTheWindowManager();
-        EXPECT_FALSE(display.Iconic(player));
-        EXPECT_EQ(display.Active(), self);
+        EXPECT_FALSE(display.Iconic(player)) << View();
+        EXPECT_EQ(display.Active(), self) << View();
         ExpectNothingAbove({sheetWindow, self, player});
         ASSERT_NO_FATAL_FAILURE(Finish(*window));
-        ASSERT_TRUE(WaitFor([&] { return display.Active() == self; }));
+        ASSERT_TRUE(WaitFor([&] { return display.Active() == self; })) << View();
         ASSERT_NO_FATAL_FAILURE(Exit(*window));
     }
 }
@@ -1329,7 +1343,7 @@ TEST_P(OwnWindowManagerTest, WithoutAWindowManagerOfTheDisplaysThePlacementEndsA
         << static_cast<int>(window->Order()->PlacementState());
     // Nothing more is asked once the program and the window manager took what came of it.
     for (int round = 0; round < 3; ++round) {
-        ASSERT_TRUE(display.SyncWithProgram());
+        ASSERT_TRUE(display.SyncWithProgram()) << View();
         ASSERT_TRUE(manager.Sync());
     }
     EXPECT_EQ(manager.MovesAskedOf(self) - asked, 1);
@@ -1364,7 +1378,7 @@ TEST_F(DynamicDownloadOnDisplayTest,
     ASSERT_TRUE(WaitFor([&] {
         return display.Active() == self &&
                window->Order()->State() == PlayerWindowOrder::PlayerState::InOrder;
-    })) << display.Describe();
+    })) << View();
     manager.GiveKeyboardThroughThePointer();
     // Clicks on the sheet, the user's own each time.
     for (int click = 0; click < 2; ++click) {
@@ -1375,9 +1389,7 @@ TEST_F(DynamicDownloadOnDisplayTest,
             const auto order = display.Stacking();
             return display.Active() == self && Display::Above(order, self, player) &&
                    Display::Above(order, player, sheetWindow);
-        })) << display.Describe()
-            << "; the sheet " << sheetWindow << ", the player " << player << ", the window "
-            << self;
+        })) << View();
     }
     ASSERT_NO_FATAL_FAILURE(Finish(*window));
 }
@@ -1395,19 +1407,18 @@ TEST_F(DynamicDownloadOnDisplayTest,
     ASSERT_NO_FATAL_FAILURE(OpenInOrderUnder(manager, other, editor, player, window));
     ASSERT_NO_FATAL_FAILURE(Finish(*window));
     ASSERT_NO_FATAL_FAILURE(Exit(*window));
-    ASSERT_TRUE(WaitFor([&] { return display.Active() == player; })) << display.Describe();
+    ASSERT_TRUE(WaitFor([&] { return display.Active() == player; })) << View();
     manager.HandKeyboardOnLateTo(editor);
     ormidon::test::XTestDisplay keys;
     ASSERT_TRUE(keys.Open()) << "no XTest on the display";
     ASSERT_TRUE(keys.Key(0xff1b));
     ASSERT_TRUE(WaitFor([&] { return !display.Managed(player); })) << "Tamburo did not close";
-    EXPECT_TRUE(WaitFor([&] { return display.Active() == sheetWindow; }))
-        << display.Describe() << "; the sheet " << sheetWindow << ", the other " << editor;
+    EXPECT_TRUE(WaitFor([&] { return display.Active() == sheetWindow; })) << View();
     for (int round = 0; round < 3; ++round) {
-        ASSERT_TRUE(display.SyncWithProgram());
+        ASSERT_TRUE(display.SyncWithProgram()) << View();
         ASSERT_TRUE(manager.Sync());
     }
-    EXPECT_EQ(display.Active(), sheetWindow) << display.Describe();
+    EXPECT_EQ(display.Active(), sheetWindow) << View();
 }
 
 // While another program has the keyboard nothing is asked of the window manager for the
@@ -1424,16 +1435,17 @@ TEST_F(DynamicDownloadOnDisplayTest, WithoutAWindowManagerOfTheDisplaysNothingIs
     const auto self = static_cast<uint32_t>(window->winId());
 
     display.ActivateAsUser(editor);
-    ASSERT_TRUE(WaitFor(
-        [&] { return display.Active() == editor && QApplication::activeWindow() == nullptr; }));
-    ASSERT_TRUE(display.SyncWithProgram());
+    ASSERT_TRUE(WaitFor([&] {
+        return display.Active() == editor && QApplication::activeWindow() == nullptr;
+    })) << View();
+    ASSERT_TRUE(display.SyncWithProgram()) << View();
     ASSERT_TRUE(manager.Sync());
     const std::size_t before = manager.Requests().size();
     ASSERT_NO_FATAL_FAILURE(LetGo(256 * 1024, *window));
     ASSERT_TRUE(manager.MoveAsUser(player, 300, 150));
     ASSERT_NO_FATAL_FAILURE(Finish(*window));
     for (int round = 0; round < 3; ++round) {
-        ASSERT_TRUE(display.SyncWithProgram());
+        ASSERT_TRUE(display.SyncWithProgram()) << View();
         ASSERT_TRUE(SyncWithPlayer(player));
         ASSERT_TRUE(manager.Sync());
     }
@@ -1444,7 +1456,7 @@ TEST_F(DynamicDownloadOnDisplayTest, WithoutAWindowManagerOfTheDisplaysNothingIs
             << requests[i].what << " asked for " << about << " (the sheet " << sheetWindow
             << ", the window " << self << ", the player " << player << ")";
     }
-    EXPECT_EQ(display.Active(), editor) << display.Describe();
+    EXPECT_EQ(display.Active(), editor) << View();
 
     // Back in the sheet, the order is made.
     display.ActivateAsUser(sheetWindow);
@@ -1452,8 +1464,7 @@ TEST_F(DynamicDownloadOnDisplayTest, WithoutAWindowManagerOfTheDisplaysNothingIs
         const auto order = display.Stacking();
         return display.Active() == self && Display::Above(order, self, player) &&
                Display::Above(order, player, sheetWindow) && Display::Above(order, player, editor);
-    })) << display.Describe()
-        << "; the sheet " << sheetWindow << ", the player " << player << ", the window " << self;
+    })) << View();
     ASSERT_NO_FATAL_FAILURE(Exit(*window));
 }
 
@@ -1470,17 +1481,17 @@ TEST_F(DynamicDownloadOnDisplayTest,
     ASSERT_NO_FATAL_FAILURE(OpenInOrderUnder(manager, other, editor, player, window));
     const auto self = static_cast<uint32_t>(window->winId());
     display.ActivateAsUser(editor);
-    ASSERT_TRUE(WaitFor([&] { return display.Active() == editor; }));
+    ASSERT_TRUE(WaitFor([&] { return display.Active() == editor; })) << View();
     other.Destroy(editor);
-    ASSERT_TRUE(WaitFor([&] { return display.Active() == 0; })) << display.Describe();
-    ASSERT_TRUE(display.SyncWithProgram());
+    ASSERT_TRUE(WaitFor([&] { return display.Active() == 0; })) << View();
+    ASSERT_TRUE(display.SyncWithProgram()) << View();
     ASSERT_TRUE(manager.Sync());
     const std::size_t before = manager.Requests().size();
     ASSERT_NO_FATAL_FAILURE(Finish(*window));
     EXPECT_TRUE(WaitFor([&] { return display.HasState(self, "_NET_WM_STATE_DEMANDS_ATTENTION"); }))
-        << display.Describe();
+        << View();
     for (int round = 0; round < 2; ++round) {
-        ASSERT_TRUE(display.SyncWithProgram());
+        ASSERT_TRUE(display.SyncWithProgram()) << View();
         ASSERT_TRUE(SyncWithPlayer(player));
         ASSERT_TRUE(manager.Sync());
     }
@@ -1488,11 +1499,11 @@ TEST_F(DynamicDownloadOnDisplayTest,
     for (std::size_t i = before; i < requests.size(); ++i)
         EXPECT_NE(requests[i].what, "_NET_ACTIVE_WINDOW")
             << "the keyboard for " << requests[i].window;
-    EXPECT_EQ(display.Active(), 0u) << display.Describe();
+    EXPECT_EQ(display.Active(), 0u) << View();
     // Back in the finished window, the mark is taken off.
     display.ActivateAsUser(self);
     EXPECT_TRUE(WaitFor([&] { return !display.HasState(self, "_NET_WM_STATE_DEMANDS_ATTENTION"); }))
-        << display.Describe();
+        << View();
     ASSERT_NO_FATAL_FAILURE(Exit(*window));
 }
 

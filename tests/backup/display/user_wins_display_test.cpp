@@ -1,47 +1,45 @@
 // The user's switch to another program made at the moment a window of this program, or of
-// Tamburo, opens: at the window's creation, at its map, between two requests of the program's,
-// or as a program the user launched right after the window showed. Whichever window it is (the
-// download window of a Dynamic Download or of a plain one, a fresh or a reused Tamburo,
-// Tamburo started by PLAY or on its own after a late HELLO, a message box), the other program
-// keeps the keyboard and nothing of this program comes over it; what is typed there reaches
-// nothing of this program's; the program asks nothing while the user is away but with a time
-// from before the switch, which the window manager refuses. Once the user is back, the window
-// comes up. Under the tests' own window manager, which weighs every request and every new
-// window by its time, the switch is made at each point; under openbox and metacity, a real
-// click on the other program's window made as the window is created.
+// Tamburo, opens, as a press of the user's on that program's window: at the window's creation,
+// at its map, between two requests of the program's, or as a program the user launched right
+// after the window showed; and at the map of a window's way back, once the user came back to
+// the program and leaves again. Whichever window it is (the download window of a Dynamic
+// Download or of a plain one, a fresh or a reused Tamburo, Tamburo started by PLAY or on its own
+// after a late HELLO, a message box), the other program keeps the keyboard and nothing of this
+// program comes over it; what is typed there reaches nothing of this program's; neither this
+// program nor Tamburo asks for the keyboard or the stacking after the press, nor maps a window
+// to be shown on what it read of the user since; the download runs to its end. Once the user
+// is back, the window comes up.
+//
+// Under the tests' own window manager the press comes at each point, the window manager
+// weighing requests and new windows by their time or granting them. Under openbox and
+// metacity, a real click on the other program's window at the window's creation, at its map,
+// and a few moments after its creation, made from a thread of its own that nothing waits for.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <unistd.h>
+#include <signal.h>
 #include <xcb/xcb.h>
-#include <xcb/xtest.h>
 
-#include <QApplication>
 #include <QMessageBox>
-#include <QPlatformSurfaceEvent>
-#include <QWindow>
+#include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <cstring>
+#include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <functional>
-#include <iterator>
 #include <memory>
-#include <optional>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <tuple>
 #include <vector>
 
+#include "../../support/RecorderRequests.h"
 #include "../../support/WindowManagerLog.h"
 #include "DownloadOnDisplay.h"
-#include "platform/UserTime.h"
+#include "UserClickOnDisplay.h"
+#include "platform/window/OpeningRule.h"
 
 namespace ormidon::test {
 namespace {
 
 using At = TestWindowManager::At;
+using Rule = TestWindowManager::Rule;
+using Moment = UserClick::Moment;
 
 // The window that opens.
 enum class Opening {
@@ -54,8 +52,32 @@ enum class Opening {
     MessageBox,           // "Execuating player is failed!"
 };
 
+constexpr Opening kOpenings[] = {Opening::DynamicWindow, Opening::DynamicWindowReused,
+                                 Opening::PlainWindow,   Opening::FreshTamburo,
+                                 Opening::PlayTamburo,   Opening::LateTamburo,
+                                 Opening::MessageBox};
+
 constexpr uint32_t kEscape = 0xff1b;
 constexpr uint32_t kReturn = 0xff0d;
+constexpr uint32_t kLetterX = 0x0078;
+
+const char* Name(Opening opening) {
+    static const char* const names[] = {"DynamicWindow", "DynamicWindowReused", "PlainWindow",
+                                        "FreshTamburo",  "PlayTamburo",         "LateTamburo",
+                                        "MessageBox"};
+    return names[static_cast<int>(opening)];
+}
+
+std::string OpeningName(const ::testing::TestParamInfo<Opening>& opening) {
+    return Name(opening.param);
+}
+
+// The download window (followed by Tamburo or not) and the message box keep the sheet waiting:
+// they take the keyboard whenever the user comes back to the sheet. Tamburo's own windows do
+// only when they waited for the user.
+bool KeepsTheSheetWaiting(Opening opening) {
+    return opening != Opening::PlayTamburo && opening != Opening::LateTamburo;
+}
 
 class UserWinsTest : public DynamicDownloadOnDisplayTest {
   protected:
@@ -64,6 +86,8 @@ class UserWinsTest : public DynamicDownloadOnDisplayTest {
         window.reset();
         for (const pid_t pid : started)
             EndProgram(pid, std::filesystem::path(ORMIDON_PLAYER_FOLDER) / "Tamburo");
+        for (const uint32_t made : {editor, launched})
+            if (made != 0) other.Destroy(made);
         DynamicDownloadOnDisplayTest::TearDown();
     }
 
@@ -94,7 +118,7 @@ class UserWinsTest : public DynamicDownloadOnDisplayTest {
         ASSERT_TRUE(WaitFor([&] { return display.Active() == sheetWindow; }));
     }
 
-    // Opens the window; the window manager makes the user's switch at its point meanwhile.
+    // Opens the window; the user's press comes at its point meanwhile.
     void Open(Opening opening) {
         switch (opening) {
             case Opening::DynamicWindow:
@@ -138,7 +162,8 @@ class UserWinsTest : public DynamicDownloadOnDisplayTest {
         }
     }
 
-    // The window that opened, once the window manager took it on; 0 when none did.
+    // The window that opened, once the window manager took it on; 0 when none did. A
+    // Tamburo that starts slowly has the whole bound.
     uint32_t Opened(Opening opening) {
         uint32_t opened = 0;
         WaitFor([&] {
@@ -166,6 +191,12 @@ class UserWinsTest : public DynamicDownloadOnDisplayTest {
         });
         return opened;
     }
+    // The widget of the window that opened, when it is this program's.
+    const QWidget* OwnWidget(Opening opening) const {
+        if (opening == Opening::MessageBox) return box.get();
+        return opening == Opening::PlayTamburo || opening == Opening::LateTamburo ? nullptr
+                                                                                  : window.get();
+    }
 
     // `to` has the keyboard and stands over every other window that is shown.
     bool InFront(uint32_t to) const {
@@ -177,42 +208,138 @@ class UserWinsTest : public DynamicDownloadOnDisplayTest {
             if (display.Viewable(*above)) return false;
         return true;
     }
-    // The user types Escape and Return there: nothing of this program takes them.
-    void TypeThere() {
+    // The downloads the device was asked for so far.
+    std::size_t Downloads() { return RequestTargets(device.Server(), "/NetworkBk.cgi").size(); }
+    // Once this program and Tamburo took every event that came, and the window manager (the
+    // tests' own, `manager`, or the display's) what they asked.
+    void Settle(TestWindowManager* manager, uint32_t opened) {
+        for (int round = 0; round < 2; ++round) {
+            ASSERT_TRUE(display.SyncWithProgram());
+            if (player != 0 || tamburo > 0) {
+                ASSERT_TRUE(SyncWithPlayer(player != 0 ? player : opened));
+            }
+            if (manager != nullptr) {
+                ASSERT_TRUE(manager->Sync());
+            } else {
+                WaitForTheWindowManager();
+            }
+        }
+    }
+    // The user types Escape, Return and a letter in `to`, once it has the keyboard.
+    void TypeThere(uint32_t to) {
+        ASSERT_TRUE(WaitFor([&] { return display.Active() == to; }))
+            << "the other program never had the keyboard to type in: " << display.Describe();
         XTestDisplay keys;
         ASSERT_TRUE(keys.Open()) << "no XTest on the display";
-        ASSERT_TRUE(keys.Key(kEscape));
-        ASSERT_TRUE(keys.Key(kReturn));
+        for (const uint32_t key : {kEscape, kReturn, kLetterX}) ASSERT_TRUE(keys.Key(key));
         (void)keys.Active();
         ASSERT_TRUE(display.SyncWithProgram());
     }
-    // Nothing that came of the keys typed in the other program.
-    void ExpectNothingTyped(Opening opening) {
+    // Nothing came of the keys typed in the other program: the download goes on, no other
+    // starts, the box waits for its answer, Tamburo stays.
+    void ExpectNothingTyped(std::size_t downloads) {
         if (window) {
-            EXPECT_TRUE(window->isVisible());
-            EXPECT_FALSE(window->Cancelled());
+            EXPECT_TRUE(window->isVisible()) << "the download window closed";
+            EXPECT_FALSE(window->Cancelled()) << "the download was cancelled";
         }
-        if (opening == Opening::MessageBox) {
-            EXPECT_EQ(answer.load(), -1);
+        if (box) {
+            EXPECT_EQ(answer.load(), -1) << "the box was answered";
         }
         if (tamburo > 0) {
             EXPECT_EQ(::kill(tamburo, 0), 0) << "Tamburo closed";
         }
+        if (player != 0) {
+            EXPECT_TRUE(display.Managed(player)) << "Tamburo's window closed";
+        }
+        EXPECT_EQ(Downloads(), downloads) << "another download started";
     }
-    // The user is back in the sheet: the window comes up, with the keyboard, where it had
-    // none yet (it opened as the user left: `inTheSwitch`). The download window, which keeps
-    // the sheet waiting, takes it whenever the user comes back to the sheet.
-    void ExpectBack(Opening opening, uint32_t opened, bool inTheSwitch) {
+    // The download, while the user is away, runs to its end.
+    void ExpectTheDownloadEnds(std::size_t downloads) {
+        if (!window) return;
+        ASSERT_NO_FATAL_FAILURE(Finish(*window));
+        EXPECT_FALSE(window->Cancelled());
+        EXPECT_EQ(Downloads(), downloads) << "another download started";
+    }
+
+    // What the programs asked after the press; the other program's windows left out.
+    std::vector<Asked> AskedAfterThePress(const TestWindowManager* manager,
+                                          const UserClick* click) const {
+        if (click != nullptr) return click->AskedAfter();
+        std::vector<Asked> asked;
+        for (const auto& request : manager->AskedSinceThePress()) {
+            if (request.window == editor || request.window == launched) continue;
+            asked.push_back({.window = request.window,
+                             .what = request.what,
+                             .source = request.source,
+                             .time = request.time,
+                             .iconic = request.iconic,
+                             .decidedBefore = request.decidedBefore,
+                             .handled = request.handled});
+        }
+        return asked;
+    }
+    std::string PressText(const TestWindowManager* manager, const UserClick* click) const {
+        if (click != nullptr) return click->Text();
+        const auto press = manager->LastPress();
+        if (!press) return "no press";
+        return "the press at " + std::to_string(press->x) + "," + std::to_string(press->y) +
+               " on " + std::to_string(press->window) + " between " +
+               std::to_string(press->before) + " and " + std::to_string(press->time);
+    }
+    // The display's view, what was asked since the press and the press, for a failure.
+    std::string View(const TestWindowManager* manager, const UserClick* click, uint32_t opened,
+                     uint32_t to) const {
+        return display.WindowManagerName() + ": " + display.Describe() + "; the sheet " +
+               std::to_string(sheetWindow) + ", the window " + std::to_string(opened) +
+               (player != 0 ? ", Tamburo's " + std::to_string(player) : std::string()) +
+               ", the other program's " + std::to_string(to) + "; " + PressText(manager, click) +
+               "; asked since: " + Text(AskedAfterThePress(manager, click));
+    }
+    // Nothing of this program's or Tamburo's asked for the keyboard or the stacking since the
+    // press, nor mapped a window to be shown.
+    void ExpectNothingAsked(const TestWindowManager* manager, const UserClick* click,
+                            uint32_t opened, uint32_t to) const {
+        for (const Asked& asked : AskedAfterThePress(manager, click))
+            EXPECT_FALSE(Forbidden(asked))
+                << Text(asked) << " after the press; " << View(manager, click, opened, to);
+    }
+
+    // With the user in `to` since the press (under `manager`, the tests' own window manager,
+    // or after `click`, under the display's): `to` keeps the keyboard and stays on top, what
+    // is typed there reaches nothing of this program's or Tamburo's, the download runs to its
+    // end, and nothing is asked that the user's press forbids.
+    void ExpectTheUserStays(TestWindowManager* manager, const UserClick* click, uint32_t opened,
+                            uint32_t to) {
+        ASSERT_NO_FATAL_FAILURE(Settle(manager, opened));
+        // A window that a window manager showed at a map decided before the press goes as
+        // soon as the program sees where it is.
+        EXPECT_TRUE(WaitFor([&] { return InFront(to); })) << View(manager, click, opened, to);
+        ExpectNothingAsked(manager, click, opened, to);
+        const std::size_t downloads = Downloads();
+        ASSERT_NO_FATAL_FAILURE(TypeThere(to));
+        ASSERT_NO_FATAL_FAILURE(Settle(manager, opened));
+        EXPECT_TRUE(InFront(to)) << "typed: " << View(manager, click, opened, to);
+        ExpectNothingTyped(downloads);
+        ASSERT_NO_FATAL_FAILURE(ExpectTheDownloadEnds(downloads));
+        ASSERT_NO_FATAL_FAILURE(Settle(manager, opened));
+        EXPECT_TRUE(InFront(to)) << "the end: " << View(manager, click, opened, to);
+        ExpectNothingAsked(manager, click, opened, to);
+    }
+
+    // The user is back in the sheet: the window comes up, with the keyboard where `keyboard`
+    // says; the message box is answered with Return once it has it.
+    void ExpectBack(Opening opening, uint32_t opened, bool keyboard) {
         display.ActivateAsUser(sheetWindow);
-        const bool download = opening <= Opening::FreshTamburo;
-        const bool keyboard = download || inTheSwitch;
         EXPECT_TRUE(WaitFor([&] {
-            return display.Viewable(opened) && (!keyboard || (display.Above(opened, sheetWindow) &&
-                                                              display.Active() == opened));
-        })) << display.WindowManagerName()
-            << ": " << display.Describe() << "; the sheet " << sheetWindow << ", the window "
-            << opened;
+            return display.Viewable(opened) && !display.Iconic(opened) &&
+                   (!keyboard ||
+                    (display.Above(opened, sheetWindow) && display.Active() == opened));
+        })) << "back: "
+            << display.WindowManagerName() << ": " << display.Describe() << "; the sheet "
+            << sheetWindow << ", the window " << opened << (keyboard ? ", with the keyboard" : "");
         if (opening == Opening::MessageBox) {
+            ASSERT_TRUE(WaitFor([&] { return display.Active() == opened; }))
+                << "the box never had the keyboard: " << display.Describe();
             XTestDisplay keys;
             ASSERT_TRUE(keys.Open());
             ASSERT_TRUE(keys.Key(kReturn));
@@ -222,6 +349,7 @@ class UserWinsTest : public DynamicDownloadOnDisplayTest {
 
     OtherProgram other;
     uint32_t editor = 0;
+    uint32_t launched = 0;
     uint32_t player = 0;
     std::unique_ptr<CDownloadProgressDlg> window;
     uint32_t self = 0;
@@ -231,31 +359,34 @@ class UserWinsTest : public DynamicDownloadOnDisplayTest {
     std::atomic<int> answer{-1};
 };
 
-const char* Name(Opening opening) {
-    static const char* const names[] = {"DynamicWindow", "DynamicWindowReused", "PlainWindow",
-                                        "FreshTamburo",  "PlayTamburo",         "LateTamburo",
-                                        "MessageBox"};
-    return names[static_cast<int>(opening)];
-}
-
-std::string OpeningName(const ::testing::TestParamInfo<Opening>& opening) {
-    return Name(opening.param);
-}
+const char* RuleName(Rule rule) { return rule == Rule::WeighsTimes ? "WeighingTimes" : "Granting"; }
 
 // Under the tests' own window manager, at each point. ---------------------------------------
 
-class SwitchAtAPointTest : public UserWinsTest,
-                           public ::testing::WithParamInterface<std::tuple<Opening, At>> {};
+// Under the tests' own window manager, which weighs by time or grants: the other program's
+// window as large as the screen, the sheet over it with the keyboard.
+class OwnWindowManagerTest : public UserWinsTest {
+  protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(UserWinsTest::SetUp());
+        ASSERT_FALSE(ormidon::WindowManagerRuns()) << "the display has a window manager";
+    }
+    void ShowUnder(TestWindowManager& manager, Opening opening) {
+        ASSERT_NO_FATAL_FAILURE(ShowSheetUnder(manager));
+        ASSERT_TRUE(other.Connected());
+        editor = other.NewWindow("Editor", true);
+        ASSERT_TRUE(WaitFor([&] { return display.Active() == editor; }));
+        ASSERT_NO_FATAL_FAILURE(Prepare(opening));
+    }
+};
+
+class SwitchAtAPointTest : public OwnWindowManagerTest,
+                           public ::testing::WithParamInterface<std::tuple<Opening, At, Rule>> {};
 
 TEST_P(SwitchAtAPointTest, WithoutAWindowManagerOfTheDisplaysTheUserWins) {
-    ASSERT_FALSE(ormidon::WindowManagerRuns()) << "the display has a window manager";
-    const auto [opening, point] = GetParam();
-    TestWindowManager manager;
-    ASSERT_NO_FATAL_FAILURE(ShowSheetUnder(manager));
-    editor = other.NewWindow("Editor", true);
-    ASSERT_TRUE(WaitFor([&] { return display.Active() == editor; }));
-    ASSERT_NO_FATAL_FAILURE(Prepare(opening));
-
+    const auto [opening, point, rule] = GetParam();
+    TestWindowManager manager(rule);
+    ASSERT_NO_FATAL_FAILURE(ShowUnder(manager, opening));
     uint32_t to = editor;
     switch (point) {
         case At::NextCreation:
@@ -268,237 +399,109 @@ TEST_P(SwitchAtAPointTest, WithoutAWindowManagerOfTheDisplaysTheUserWins) {
             manager.SwitchAfterNextRequest(editor);
             break;
         case At::AfterNextShow:
-            to = other.NewUnmappedWindow("Launched", true);
-            manager.MapAfterNextShow(to);
+            to = launched = other.NewUnmappedWindow("Launched", true);
+            manager.MapAfterNextShow(launched);
             break;
     }
     ASSERT_NO_FATAL_FAILURE(Open(opening));
-    ASSERT_TRUE(WaitFor([&] { return manager.Fired(point) == 1; })) << "the point never came";
+    ASSERT_TRUE(WaitFor([&] { return manager.Fired(point) == 1; }))
+        << "the point never came: " << display.Describe();
+    ASSERT_EQ(manager.Unpressed(), 0) << "nothing of " << to << " showed to press on";
     const uint32_t opened = Opened(opening);
     ASSERT_NE(opened, 0u) << "the window never opened";
-    const auto describe = [&] {
-        return display.Describe() + "; the sheet " + std::to_string(sheetWindow) + ", the window " +
-               std::to_string(opened) + ", switched to " + std::to_string(to);
-    };
-    // Once the program, Tamburo and the window manager took what came.
-    for (int round = 0; round < 2; ++round) {
-        ASSERT_TRUE(display.SyncWithProgram());
-        if (tamburo > 0) {
-            ASSERT_TRUE(SyncWithPlayer(player != 0 ? player : opened));
-        }
-        ASSERT_TRUE(manager.Sync());
-    }
-    EXPECT_TRUE(InFront(to)) << describe();
-    ASSERT_NO_FATAL_FAILURE(TypeThere());
-    ASSERT_TRUE(manager.Sync());
-    EXPECT_TRUE(InFront(to)) << describe();
-    ExpectNothingTyped(opening);
-    // Nothing asked while away but with a time from before the switch, refused.
-    const uint32_t switched = manager.LastSwitchTime();
-    for (const auto& request : manager.RequestsSinceTheSwitch()) {
-        if (request.window == to) continue;
-        EXPECT_TRUE(request.what == "_NET_ACTIVE_WINDOW" || request.what == "WM_CHANGE_STATE")
-            << request.what << " for " << request.window << " while away; " << describe();
-        if (request.what != "_NET_ACTIVE_WINDOW") continue;
-        EXPECT_FALSE(request.granted) << "the keyboard for " << request.window;
-        EXPECT_LT(request.time, switched)
-            << "a request for " << request.window << " stamped after the switch";
-    }
-    ASSERT_NO_FATAL_FAILURE(
-        ExpectBack(opening, opened, point == At::NextCreation || point == At::NextMapRequest));
+    ASSERT_NO_FATAL_FAILURE(ExpectTheUserStays(&manager, nullptr, opened, to));
+    // A window that opened as the user left waited for the user: it comes back with the
+    // keyboard.
+    ASSERT_NO_FATAL_FAILURE(ExpectBack(
+        opening, opened,
+        KeepsTheSheetWaiting(opening) || point == At::NextCreation || point == At::NextMapRequest));
 }
 
-std::string PointName(const ::testing::TestParamInfo<std::tuple<Opening, At>>& info) {
-    static const char* const points[] = {"AtCreation", "AtMapRequest", "AfterARequest",
+std::string PointName(const ::testing::TestParamInfo<std::tuple<Opening, At, Rule>>& info) {
+    static const char* const points[] = {"AtCreation", "AtMapRequest", "BetweenTwoRequests",
                                          "ProgramLaunchedAfterTheShow"};
-    const auto [opening, point] = info.param;
-    return std::string(Name(opening)) + points[static_cast<int>(point)];
+    const auto [opening, point, rule] = info.param;
+    return std::string(Name(opening)) + points[static_cast<int>(point)] + RuleName(rule);
 }
 
-// Every opening at every point, but between two requests where none is made: Tamburo started
-// by PLAY and the message box take the keyboard as they are mapped and ask nothing.
-std::vector<std::tuple<Opening, At>> Points() {
-    std::vector<std::tuple<Opening, At>> all;
-    for (const Opening opening :
-         {Opening::DynamicWindow, Opening::DynamicWindowReused, Opening::PlainWindow,
-          Opening::FreshTamburo, Opening::PlayTamburo, Opening::LateTamburo, Opening::MessageBox})
-        for (const At point :
-             {At::NextCreation, At::NextMapRequest, At::AfterNextRequest, At::AfterNextShow})
-            if (!((opening == Opening::PlayTamburo || opening == Opening::MessageBox) &&
-                  point == At::AfterNextRequest))
-                all.emplace_back(opening, point);
+// Every opening at every point, with both rules; between two requests only where the program
+// makes two as the window opens (the download window over Tamburo: the download window's
+// keyboard, or Tamburo's window and the download window stacked).
+std::vector<std::tuple<Opening, At, Rule>> Points() {
+    std::vector<std::tuple<Opening, At, Rule>> all;
+    for (const Rule rule : {Rule::WeighsTimes, Rule::Grants})
+        for (const Opening opening : kOpenings)
+            for (const At point :
+                 {At::NextCreation, At::NextMapRequest, At::AfterNextRequest, At::AfterNextShow})
+                if (point != At::AfterNextRequest || opening == Opening::DynamicWindow ||
+                    opening == Opening::DynamicWindowReused)
+                    all.emplace_back(opening, point, rule);
     return all;
 }
 
 INSTANTIATE_TEST_SUITE_P(Point, SwitchAtAPointTest, ::testing::ValuesIn(Points()), PointName);
 
-// Under openbox and metacity, a real click at the creation. ---------------------------------
+// The way back, and away again at its map: a window that opened while the user was in the
+// other program waits, minimised; the user comes back to the program (the sheet's task bar
+// entry) and the window comes back, and right as the window manager takes its map, the user
+// clicks the other program again. Nothing of this program's comes over it nor asks for the
+// keyboard after that click; once the user is back again, the window comes up with the
+// keyboard.
+class AwayAgainTest : public OwnWindowManagerTest,
+                      public ::testing::WithParamInterface<std::tuple<Opening, Rule>> {};
 
-// A click of the user's on `at`, made through XTest on a connection of its own at the creation
-// of the next top-level window (not one of a pixel, which a program keeps for itself). A window
-// of this program's: as Qt creates it, and this program goes on once the window manager took
-// the click (named `taken` active), so that the switch comes at the creation however busy the
-// machine is. Another program's: a thread of its own clicks as the display tells of the
-// creation; it ends (request, wake, join) when this goes.
-class ClickAtCreation : public QObject {
-  public:
-    ClickAtCreation(QPoint at, uint32_t taken, bool ours)
-        : m_connection(xcb_connect(nullptr, nullptr), &xcb_disconnect), m_at(at), m_taken(taken) {
-        if (xcb_connection_has_error(m_connection.get()) != 0 || ::pipe(m_wake) != 0) return;
-        const xcb_screen_t* screen =
-            xcb_setup_roots_iterator(xcb_get_setup(m_connection.get())).data;
-        m_root = screen->root;
-        const uint32_t events = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
-        xcb_change_window_attributes(m_connection.get(), m_root, XCB_CW_EVENT_MASK, &events);
-        m_active = Atom("_NET_ACTIVE_WINDOW");
-        // The time before the click: a request of the program's stamped later than this is one
-        // the user's switch came before.
-        m_before = ServerTime();
-        if (ours) {
-            QCoreApplication::instance()->installEventFilter(this);
-            m_ready = true;
-        } else {
-            m_thread = std::thread([this] { Run(); });
-        }
-    }
-    ~ClickAtCreation() override {
-        if (m_thread.joinable()) {
-            m_stop = true;
-            const char byte = 0;
-            [[maybe_unused]] const ssize_t written = ::write(m_wake[1], &byte, 1);
-            m_thread.join();
-        }
-        for (const int end : m_wake)
-            if (end >= 0) ::close(end);
-    }
-    ClickAtCreation(const ClickAtCreation&) = delete;
-    ClickAtCreation& operator=(const ClickAtCreation&) = delete;
+TEST_P(AwayAgainTest, WithoutAWindowManagerOfTheDisplaysAClickAtTheMapOfTheWayBackWins) {
+    const auto [opening, rule] = GetParam();
+    TestWindowManager manager(rule);
+    ASSERT_NO_FATAL_FAILURE(ShowUnder(manager, opening));
+    ASSERT_TRUE(manager.PressAsUser(editor)) << "nothing of the other program showed to press on";
+    ASSERT_NO_FATAL_FAILURE(Open(opening));
+    const uint32_t opened = Opened(opening);
+    ASSERT_NE(opened, 0u) << "the window never opened";
+    ASSERT_TRUE(WaitFor([&] {
+        return display.Iconic(opened) && WaitsForTheUser(OwnWidget(opening));
+    })) << "the window did not wait for the user: "
+        << display.Describe() << "; the window " << opened;
 
-    bool Ready() const { return m_ready || m_thread.joinable(); }
-    bool Clicked() const { return m_clicked; }
-    // The window manager took the click before this program went on (a window of its own).
-    bool Taken() const { return m_wasTaken; }
-    // The display's time just before the click was armed.
-    uint32_t Before() const { return m_before; }
+    manager.SwitchAtNextMapRequest(editor);
+    display.ActivateAsUser(sheetWindow);
+    ASSERT_TRUE(WaitFor([&] { return manager.Fired(At::NextMapRequest) == 1; }))
+        << "the window never came back: " << display.Describe() << "; the window " << opened;
+    ASSERT_EQ(manager.Unpressed(), 0) << "nothing of the other program showed to press on";
+    ASSERT_NO_FATAL_FAILURE(ExpectTheUserStays(&manager, nullptr, opened, editor));
+    ASSERT_NO_FATAL_FAILURE(ExpectBack(opening, opened, true));
+}
 
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (!m_clicked && event->type() == QEvent::PlatformSurface && watched->isWindowType() &&
-            static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType() ==
-                QPlatformSurfaceEvent::SurfaceCreated) {
-            const auto* window = static_cast<QWindow*>(watched);
-            if (window->isTopLevel() && window->type() != Qt::Popup &&
-                window->type() != Qt::ToolTip) {
-                Click();
-                m_wasTaken = WaitUntilTaken();
-                m_clicked = true;
-            }
-        }
-        return QObject::eventFilter(watched, event);
-    }
+std::string AwayAgainName(const ::testing::TestParamInfo<std::tuple<Opening, Rule>>& param) {
+    return std::string(Name(std::get<0>(param.param))) + RuleName(std::get<1>(param.param));
+}
 
-  private:
-    xcb_atom_t Atom(const char* name) {
-        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-            m_connection.get(),
-            xcb_intern_atom(m_connection.get(), 0, static_cast<uint16_t>(std::strlen(name)), name),
-            nullptr);
-        const xcb_atom_t atom = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-        std::free(reply);
-        return atom;
-    }
-    uint32_t Active() {
-        xcb_get_property_reply_t* reply = xcb_get_property_reply(
-            m_connection.get(),
-            xcb_get_property(m_connection.get(), 0, m_root, m_active, XCB_ATOM_WINDOW, 0, 1),
-            nullptr);
-        uint32_t active = 0;
-        if (reply != nullptr && xcb_get_property_value_length(reply) >= 4)
-            active = *static_cast<const uint32_t*>(xcb_get_property_value(reply));
-        std::free(reply);
-        return active;
-    }
-    // Bounded: a window manager that never takes it fails the test, which names it.
-    bool WaitUntilTaken() {
-        const auto end =
-            std::chrono::steady_clock::now() + std::chrono::milliseconds(kDisplayBoundMs);
-        while (std::chrono::steady_clock::now() < end) {
-            if (Active() == m_taken) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return false;
-    }
-    void Click() {
-        xcb_connection_t* connection = m_connection.get();
-        xcb_test_fake_input(connection, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, m_root,
-                            static_cast<int16_t>(m_at.x()), static_cast<int16_t>(m_at.y()), 0);
-        xcb_test_fake_input(connection, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        xcb_test_fake_input(connection, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        xcb_flush(connection);
-    }
-    // The display's time: a change of a property of the root, as this connection sees it.
-    uint32_t ServerTime() {
-        xcb_connection_t* connection = m_connection.get();
-        const xcb_window_t probe = xcb_generate_id(connection);
-        const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
-        xcb_create_window(connection, XCB_COPY_FROM_PARENT, probe, m_root, -10, -10, 1, 1, 0,
-                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK,
-                          &events);
-        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, probe, XCB_ATOM_WM_NAME,
-                            XCB_ATOM_STRING, 8, 1, "x");
-        xcb_flush(connection);
-        uint32_t time = 0;
-        while (time == 0) {
-            xcb_generic_event_t* event = xcb_wait_for_event(connection);
-            if (event == nullptr) break;
-            if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY &&
-                reinterpret_cast<xcb_property_notify_event_t*>(event)->window == probe)
-                time = reinterpret_cast<xcb_property_notify_event_t*>(event)->time;
-            std::free(event);
-        }
-        xcb_destroy_window(connection, probe);
-        xcb_flush(connection);
-        return time;
-    }
-    void Run() {
-        xcb_connection_t* connection = m_connection.get();
-        const int fd = xcb_get_file_descriptor(connection);
-        const auto end =
-            std::chrono::steady_clock::now() + std::chrono::milliseconds(kDisplayBoundMs);
-        while (!m_stop && std::chrono::steady_clock::now() < end) {
-            while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
-                const bool created = (event->response_type & 0x7f) == XCB_CREATE_NOTIFY && [&] {
-                    const auto* create = reinterpret_cast<xcb_create_notify_event_t*>(event);
-                    return create->parent == m_root && create->override_redirect == 0 &&
-                           create->width > 1 && create->height > 1;
-                }();
-                std::free(event);
-                if (!created) continue;
-                Click();
-                m_clicked = true;
-                return;
-            }
-            if (xcb_connection_has_error(connection) != 0) return;
-            pollfd waits[] = {{fd, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
-            ::poll(waits, 2, 100);
-        }
-    }
+INSTANTIATE_TEST_SUITE_P(Opening, AwayAgainTest,
+                         ::testing::Combine(::testing::Values(Opening::DynamicWindow,
+                                                              Opening::PlainWindow,
+                                                              Opening::MessageBox),
+                                            ::testing::Values(Rule::WeighsTimes, Rule::Grants)),
+                         AwayAgainName);
 
-    std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> m_connection;
-    QPoint m_at;
-    uint32_t m_taken = 0;
-    xcb_window_t m_root = 0;
-    xcb_atom_t m_active = XCB_ATOM_NONE;
-    bool m_ready = false;
-    bool m_wasTaken = false;
-    uint32_t m_before = 0;
-    int m_wake[2] = {-1, -1};
-    std::atomic<bool> m_stop{false};
-    std::atomic<bool> m_clicked{false};
-    std::thread m_thread;
+// Under openbox and metacity, a real click at a moment of the opening. ------------------------
+
+struct ClickMoment {
+    const char* name;
+    Moment moment;
+    int delayMs;
 };
 
-class SwitchByAClickTest : public UserWinsTest, public ::testing::WithParamInterface<Opening> {
+constexpr ClickMoment kMoments[] = {
+    {"AtCreation", Moment::AtCreation, 0},
+    {"AtMap", Moment::AtMap, 0},
+    {"5msAfterCreation", Moment::AfterCreation, 5},
+    {"20msAfterCreation", Moment::AfterCreation, 20},
+    {"50msAfterCreation", Moment::AfterCreation, 50},
+    {"100msAfterCreation", Moment::AfterCreation, 100},
+};
+
+class ClickAtAMomentTest : public UserWinsTest,
+                           public ::testing::WithParamInterface<std::tuple<Opening, ClickMoment>> {
   protected:
     void TearDown() override {
         // The window manager found no owner it could not take (metacity says so in its log):
@@ -507,106 +510,39 @@ class SwitchByAClickTest : public UserWinsTest, public ::testing::WithParamInter
         EXPECT_EQ(written.find("Invalid WM_TRANSIENT_FOR"), std::string::npos) << written;
         UserWinsTest::TearDown();
     }
-    // A point of the other program's window that no window of this program or Tamburo's
-    // covers: where the user clicks.
-    std::optional<QPoint> PointOfTheOther() const {
-        const auto editorFrame = ormidon::FrameOfWindow(editor);
-        if (!editorFrame) return std::nullopt;
-        std::vector<QRect> ours;
-        for (const uint32_t window : display.Stacking())
-            if (window != editor && display.Viewable(window))
-                if (const auto frame = ormidon::FrameOfWindow(window)) ours.push_back(frame->frame);
-        const QRect area = editorFrame->frame.marginsRemoved(editorFrame->borders);
-        for (int y = area.bottom() - 10; y > area.top(); y -= 40)
-            for (int x = area.right() - 10; x > area.left(); x -= 40) {
-                const QPoint at(x, y);
-                if (std::none_of(ours.begin(), ours.end(),
-                                 [&](const QRect& frame) { return frame.contains(at); }))
-                    return at;
-            }
-        return std::nullopt;
-    }
 
     WindowManagerLog wmLog;
 };
 
-TEST_P(SwitchByAClickTest, WithAWindowManagerAClickAtTheCreationWins) {
-    const Opening opening = GetParam();
+TEST_P(ClickAtAMomentTest, WithAWindowManagerTheUsersClickWins) {
+    const auto [opening, moment] = GetParam();
     ASSERT_NO_FATAL_FAILURE(ShowSheetBesideAnotherProgram(other, editor));
     // A program the user works in: its toolkit stamps each press.
     other.StampPresses(editor);
     ASSERT_NO_FATAL_FAILURE(Prepare(opening));
-    const std::optional<QPoint> at = PointOfTheOther();
-    ASSERT_TRUE(at) << "nowhere to click on the other program: " << display.Describe();
-    other.WatchRoot();
-    uint32_t before = 0;
-    {
-        // Tamburo's windows are its own process's.
-        const bool ours = opening == Opening::DynamicWindow ||
-                          opening == Opening::DynamicWindowReused ||
-                          opening == Opening::PlainWindow || opening == Opening::MessageBox;
-        ClickAtCreation click(*at, editor, ours);
-        ASSERT_TRUE(click.Ready());
-        before = click.Before();
-        ASSERT_NO_FATAL_FAILURE(Open(opening));
-        ASSERT_TRUE(WaitFor([&] { return click.Clicked(); })) << "no window was created";
-        if (ours) {
-            ASSERT_TRUE(click.Taken())
-                << display.WindowManagerName() << " never took the click: " << display.Describe();
-        }
-    }
-    // What was asked for the keyboard, and when (the click came at `before` or later).
-    const auto asked = [&] {
-        std::string text;
-        for (const uint32_t window : display.Stacking())
-            for (const auto& request : other.Requests(window, display.Atom("_NET_ACTIVE_WINDOW")))
-                text += "; the keyboard for " + std::to_string(window) + " asked at " +
-                        std::to_string(request.data.data32[1]);
-        return text + "; the click after " + std::to_string(before);
-    };
+    UserClick click(editor, moment.moment, moment.delayMs);
+    ASSERT_TRUE(click.Ready()) << "no XTest on the display";
+    ASSERT_NO_FATAL_FAILURE(Open(opening));
+    ASSERT_TRUE(WaitFor([&] { return click.Clicked(); })) << "no window was created to click at";
+    ASSERT_TRUE(click.Landed()) << "the click missed the other program: " << click.Text() << "; "
+                                << display.Describe();
     ASSERT_TRUE(WaitFor([&] { return display.Active() == editor; }))
-        << display.WindowManagerName() << ": " << display.Describe() << asked();
+        << View(nullptr, &click, 0, editor);
     const uint32_t opened = Opened(opening);
     ASSERT_NE(opened, 0u) << "the window never opened";
-    const auto describe = [&] {
-        return display.WindowManagerName() + ": " + display.Describe() + "; the sheet " +
-               std::to_string(sheetWindow) + ", the window " + std::to_string(opened) +
-               ", the other " + std::to_string(editor) + asked();
-    };
-    const auto settle = [&] {
-        ASSERT_TRUE(display.SyncWithProgram());
-        if (tamburo > 0) {
-            ASSERT_TRUE(SyncWithPlayer(player != 0 ? player : opened));
-        }
-        WaitForTheWindowManager();
-    };
-    ASSERT_NO_FATAL_FAILURE(settle());
-    ASSERT_NO_FATAL_FAILURE(settle());
-    EXPECT_TRUE(InFront(editor)) << describe();
-    ASSERT_NO_FATAL_FAILURE(TypeThere());
-    ASSERT_NO_FATAL_FAILURE(settle());
-    EXPECT_TRUE(InFront(editor)) << describe();
-    ExpectNothingTyped(opening);
-    // No request of the program's or Tamburo's for the stacking, and none for the keyboard
-    // stamped after the click came.
-    for (const uint32_t window : display.Stacking()) {
-        if (window == editor) continue;
-        EXPECT_TRUE(other.Requests(window, display.Atom("_NET_RESTACK_WINDOW")).empty())
-            << "a restack of " << window << "; " << describe();
-        for (const auto& request : other.Requests(window, display.Atom("_NET_ACTIVE_WINDOW")))
-            EXPECT_LT(request.data.data32[1], before)
-                << "the keyboard for " << window << " asked at " << request.data.data32[1] << "; "
-                << describe();
-    }
-    ASSERT_NO_FATAL_FAILURE(ExpectBack(opening, opened, true));
+    ASSERT_NO_FATAL_FAILURE(ExpectTheUserStays(nullptr, &click, opened, editor));
+    ASSERT_NO_FATAL_FAILURE(
+        ExpectBack(opening, opened, KeepsTheSheetWaiting(opening) || click.WentIconic(opened)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Opening, SwitchByAClickTest,
-                         ::testing::Values(Opening::DynamicWindow, Opening::DynamicWindowReused,
-                                           Opening::PlainWindow, Opening::FreshTamburo,
-                                           Opening::PlayTamburo, Opening::LateTamburo,
-                                           Opening::MessageBox),
-                         OpeningName);
+std::string MomentName(const ::testing::TestParamInfo<std::tuple<Opening, ClickMoment>>& param) {
+    return std::string(Name(std::get<0>(param.param))) + std::get<1>(param.param).name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Moment, ClickAtAMomentTest,
+                         ::testing::Combine(::testing::ValuesIn(kOpenings),
+                                            ::testing::ValuesIn(kMoments)),
+                         MomentName);
 
 // A program the user launches right after the window showed, under openbox and metacity:
 // it comes over the windows of this program and Tamburo's with the keyboard, and stays there.

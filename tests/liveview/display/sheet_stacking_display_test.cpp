@@ -5,7 +5,9 @@
 // to it brings the sheet in front of the main window with the keyboard, before full screen,
 // in it and after it; the sheet's message boxes and its download window stay above the
 // sheet; when a window over the sheet closes (a box, the download window, the Tamburo
-// that PLAY started) the keyboard goes back to the sheet; and EXIT gives it to the main window.
+// that PLAY started, also after the user went to another program and came back through
+// Tamburo) the keyboard goes back to the sheet; and EXIT gives it to the main window. A click
+// on the gear as soon as the main window is on the screen opens the sheet in front of it.
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -33,6 +35,7 @@
 #include "../../support/DisplayGuard.h"
 #include "../../support/EndProgram.h"
 #include "../../support/OtherProgram.h"
+#include "../../support/ProgramOnDisplay.h"
 #include "../../support/TempFolder.h"
 #include "../../support/XTestDisplay.h"
 #include "../MainWindowFixture.h"
@@ -41,6 +44,7 @@
 #include "core/AppResources.h"
 #include "liveview/LayoutTable.h"
 #include "platform/MessageBox.h"
+#include "platform/UserTime.h"
 #include "platform/window/ControlId.h"
 #include "platform/window/QtMessageBoxSink.h"
 #include "platform/window/WindowManager.h"
@@ -96,6 +100,8 @@ class SheetOnDisplayTest : public MainWindowTest {
         guard.Start(modalBound);
         ASSERT_TRUE(display.Open()) << "not an X display with XTest: QT_QPA_PLATFORM=xcb";
         ASSERT_TRUE(ormidon::WindowManagerRuns()) << "the display has no window manager";
+        ASSERT_TRUE(WaitFor([&] { return display.Stacking().empty(); }))
+            << "windows of an earlier test are still on the display: " << View();
         // PLAY starts the Tamburo of the program folder.
         std::filesystem::create_symlink(
             std::filesystem::path(std::getenv("ORMIDON_PROGRAM_DIR")) / "Tamburo",
@@ -126,9 +132,15 @@ class SheetOnDisplayTest : public MainWindowTest {
         EXPECT_TRUE(ran);
     }
 
-    // Opens the sheet from the main window, once the window manager has both.
+    // Opens the sheet from the main window once the window manager gave the main window the
+    // keyboard, as the user sees it before acting, and waits until it has both. The sheet
+    // opens here with no act of the user's, with the main window's user time: mapped before
+    // metacity gave the main window the keyboard (a while after its map), it would stand over
+    // the main window that gets the keyboard then, where a click on it raises nothing.
     void OpenSheet() {
-        ASSERT_TRUE(WaitFor([&] { return display.Managed(Id(window.get())); }));
+        const uint32_t main = Id(window.get());
+        ASSERT_TRUE(WaitFor([&] { return display.Managed(main) && display.Active() == main; }))
+            << "the main window did not get the keyboard: " << View();
         window->OnCommand(CQuorrelDlg::kIdSystemConfig);
         sheet = window->SystemDialog();
         ASSERT_NE(sheet, nullptr);
@@ -197,8 +209,10 @@ class SheetOnDisplayTest : public MainWindowTest {
 
     // A click on the main window brings it in front of the sheet.
     void ClickMain() {
-        ASSERT_TRUE(Click(mainPoint, window.get()));
-        ASSERT_TRUE(InFront(Id(window.get()), Id(sheet)));
+        ASSERT_TRUE(Click(mainPoint, window.get()))
+            << "the click missed the main window: " << View();
+        ASSERT_TRUE(InFront(Id(window.get()), Id(sheet)))
+            << "the click did not bring the main window in front of the sheet: " << View();
     }
 
     // The frame the next drawing shows, as the compose thread leaves it, drawn on a thread of
@@ -216,6 +230,41 @@ class SheetOnDisplayTest : public MainWindowTest {
     // A Tamburo that the test left open ends with it.
     void EndPlayer() { EndProgram(player, programFolder / "Tamburo"); }
 
+    // The display's view, with whose each window is.
+    std::string View() const {
+        std::vector<WindowOwner> owners{{.pid = ::getpid(), .name = "this program"},
+                                        {.pid = player, .name = "Tamburo"}};
+        if (window) owners.push_back({.name = "the main window", .window = Id(window.get())});
+        if (sheet != nullptr) owners.push_back({.name = "the sheet", .window = Id(sheet)});
+        return DescribeDisplay(display, owners);
+    }
+
+    // Downloads a file on the sheet's Network Backup page and presses PLAY in the download
+    // window: the Tamburo that PLAY started opens with the keyboard (`tamburo`, its window).
+    // The download window stays above the sheet through a click on the sheet.
+    void DownloadAndPlay(uint32_t& tamburo);
+
+    // The user's Esc in Tamburo's window `tamburo`, which has the keyboard.
+    void EscapeInTamburo(uint32_t tamburo) {
+        // As Tamburo takes the keyboard, it names the window that holds its time of the
+        // user's last input (_NET_WM_USER_TIME_WINDOW) and destroys that window as it closes.
+        // Metacity ends with an X error when it reads the name only after the window went:
+        // the window manager has read it before the Esc, as it would before a hand reaches
+        // the key.
+        const uint32_t userTime = display.Atom("_NET_WM_USER_TIME_WINDOW");
+        const auto supported = display.Values(display.Root(), "_NET_SUPPORTED", XCB_ATOM_ATOM);
+        if (std::find(supported.begin(), supported.end(), userTime) != supported.end()) {
+            ASSERT_TRUE(WaitFor([&] {
+                return !display.Values(tamburo, "_NET_WM_USER_TIME_WINDOW", XCB_ATOM_WINDOW)
+                            .empty();
+            }));
+            ASSERT_TRUE(display.SyncWithWindowManager());
+        }
+        ASSERT_TRUE(display.Key(kEscapeKeysym));
+        ASSERT_TRUE(WaitFor([&] { return !display.Managed(tamburo); }))
+            << "Esc did not close Tamburo: " << View();
+    }
+
     DisplayGuard guard;
     XTestDisplay display;
     Releases releases;
@@ -225,6 +274,61 @@ class SheetOnDisplayTest : public MainWindowTest {
     pid_t player = 0;
     bool processThreads = false;
 };
+
+void SheetOnDisplayTest::DownloadAndPlay(uint32_t& tamburo) {
+    const uint32_t main = Id(window.get());
+    const uint32_t sheetId = Id(sheet);
+    // The Network Backup page's download window, in the modal loop that Start runs.
+    const auto page = static_cast<DownloadFilePage*>(sheet->PageByCaption("Network Backup"));
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(sheet->SetActivePage(page));
+    QTimer inTheDownload;
+    inTheDownload.setInterval(5);
+    QObject::connect(&inTheDownload, &QTimer::timeout, [&] {
+        CDownloadProgressDlg* download = nullptr;
+        for (QWidget* shown : QApplication::topLevelWidgets())
+            if (auto* found = qobject_cast<CDownloadProgressDlg*>(shown);
+                found && found->isVisible())
+                download = found;
+        if (download == nullptr || !display.Managed(Id(download))) return;
+        inTheDownload.stop();
+        const uint32_t downloadId = Id(download);
+        EXPECT_TRUE(InFront(downloadId, sheetId));
+        EXPECT_TRUE(WaitFor([&] { return download->LastStatus() == kBackupFinished; }));
+        display.ClickAt(sheetPoint);
+        EXPECT_TRUE(display.SyncWithWindowManager());
+        EXPECT_TRUE(InFront(downloadId, sheetId));
+        EXPECT_TRUE(display.Above(sheetId, main));
+        auto* play = ormidon::FindControl<QPushButton>(download, CDownloadProgressDlg::kIdPlay);
+        if (play != nullptr) {
+            EXPECT_TRUE(WaitFor([&] { return play->isEnabled() && download->isActiveWindow(); }));
+            EXPECT_TRUE(Click(play->mapToGlobal(play->rect().center()), download));
+            EXPECT_TRUE(WaitFor([&] { return !download->isVisible(); }));
+        }
+        // Ends the page's loop whatever happened.
+        if (download->isVisible()) download->reject();
+    });
+    inTheDownload.start();
+    ormidon::FindControl<QLineEdit>(page, DownloadFilePage::kIdSize)->setText("1");
+    ormidon::FindControl<QPushButton>(page, DownloadFilePage::kIdStart)->click();
+    EXPECT_FALSE(inTheDownload.isActive()) << "no download window";
+    inTheDownload.stop();
+    EXPECT_TRUE(boxes.Ids().empty());
+    EXPECT_TRUE(InFront(sheetId, main));
+
+    // PLAY's Tamburo opens with the keyboard.
+    ASSERT_TRUE(WaitFor([&] {
+        const auto holder = ormidon::KeyboardHolderNow();
+        if (!holder || holder->pid <= 0 || holder->pid == ::getpid()) return false;
+        player = static_cast<pid_t>(holder->pid);
+        tamburo = static_cast<uint32_t>(holder->window);
+        return true;
+    })) << "no Tamburo took the keyboard: "
+        << View();
+    std::error_code error;
+    ASSERT_TRUE(std::filesystem::equivalent("/proc/" + std::to_string(player) + "/exe",
+                                            programFolder / "Tamburo", error));
+}
 
 TEST_F(SheetOnDisplayTest, WithAWindowManagerTheSheetComesInFrontOfTheMainWindow) {
     InModalLoop([&] {
@@ -340,76 +444,105 @@ TEST_F(SheetOnDisplayTest,
         EXPECT_EQ(answer, ormidon::kIdOk);
         EXPECT_TRUE(InFront(sheetId, main));
 
-        // The Network Backup page's download window, in the modal loop that Start runs: above
-        // the sheet through a click on the sheet, then PLAY.
-        const auto page = static_cast<DownloadFilePage*>(sheet->PageByCaption("Network Backup"));
-        ASSERT_NE(page, nullptr);
-        ASSERT_TRUE(sheet->SetActivePage(page));
-        QTimer inTheDownload;
-        inTheDownload.setInterval(5);
-        QObject::connect(&inTheDownload, &QTimer::timeout, [&] {
-            CDownloadProgressDlg* download = nullptr;
-            for (QWidget* shown : QApplication::topLevelWidgets())
-                if (auto* found = qobject_cast<CDownloadProgressDlg*>(shown);
-                    found && found->isVisible())
-                    download = found;
-            if (download == nullptr || !display.Managed(Id(download))) return;
-            inTheDownload.stop();
-            const uint32_t downloadId = Id(download);
-            EXPECT_TRUE(InFront(downloadId, sheetId));
-            EXPECT_TRUE(WaitFor([&] { return download->LastStatus() == kBackupFinished; }));
-            display.ClickAt(sheetPoint);
-            EXPECT_TRUE(display.SyncWithWindowManager());
-            EXPECT_TRUE(InFront(downloadId, sheetId));
-            EXPECT_TRUE(display.Above(sheetId, main));
-            auto* play = ormidon::FindControl<QPushButton>(download, CDownloadProgressDlg::kIdPlay);
-            if (play != nullptr) {
-                EXPECT_TRUE(
-                    WaitFor([&] { return play->isEnabled() && download->isActiveWindow(); }));
-                EXPECT_TRUE(Click(play->mapToGlobal(play->rect().center()), download));
-                EXPECT_TRUE(WaitFor([&] { return !download->isVisible(); }));
-            }
-            // Ends the page's loop whatever happened.
-            if (download->isVisible()) download->reject();
-        });
-        inTheDownload.start();
-        ormidon::FindControl<QLineEdit>(page, DownloadFilePage::kIdSize)->setText("1");
-        ormidon::FindControl<QPushButton>(page, DownloadFilePage::kIdStart)->click();
-        EXPECT_FALSE(inTheDownload.isActive()) << "no download window";
-        inTheDownload.stop();
-        EXPECT_TRUE(boxes.Ids().empty());
-        EXPECT_TRUE(InFront(sheetId, main));
-
         // PLAY's Tamburo opens with the keyboard; Esc closes it, and the keyboard goes back to
         // the sheet, which stays in front of the main window.
         uint32_t tamburo = 0;
-        ASSERT_TRUE(WaitFor([&] {
-            const auto holder = ormidon::KeyboardHolderNow();
-            if (!holder || holder->pid <= 0 || holder->pid == ::getpid()) return false;
-            player = static_cast<pid_t>(holder->pid);
-            tamburo = static_cast<uint32_t>(holder->window);
-            return true;
-        })) << "no Tamburo took the keyboard";
-        std::error_code error;
-        ASSERT_TRUE(std::filesystem::equivalent("/proc/" + std::to_string(player) + "/exe",
-                                                programFolder / "Tamburo", error));
-        // As Tamburo takes the keyboard, it names the window that holds its time of the user's
-        // last input (_NET_WM_USER_TIME_WINDOW) and destroys that window as it closes. Metacity
-        // ends with an X error when it reads the name only after the window went: the window
-        // manager has read it before the Esc, as it would before a hand reaches the key.
-        const uint32_t userTime = display.Atom("_NET_WM_USER_TIME_WINDOW");
-        const auto supported = display.Values(display.Root(), "_NET_SUPPORTED", XCB_ATOM_ATOM);
-        if (std::find(supported.begin(), supported.end(), userTime) != supported.end()) {
-            ASSERT_TRUE(WaitFor([&] {
-                return !display.Values(tamburo, "_NET_WM_USER_TIME_WINDOW", XCB_ATOM_WINDOW)
-                            .empty();
-            }));
-            ASSERT_TRUE(display.SyncWithWindowManager());
-        }
-        ASSERT_TRUE(display.Key(kEscapeKeysym));
-        ASSERT_TRUE(WaitFor([&] { return !display.Managed(tamburo); }));
-        EXPECT_TRUE(InFront(sheetId, main));
+        ASSERT_NO_FATAL_FAILURE(DownloadAndPlay(tamburo));
+        ASSERT_NO_FATAL_FAILURE(EscapeInTamburo(tamburo));
+        EXPECT_TRUE(InFront(sheetId, main)) << View();
         EXPECT_TRUE(WaitFor([&] { return sheet->isActiveWindow(); }));
+    });
+}
+
+TEST_F(SheetOnDisplayTest,
+       WithAWindowManagerEscInTamburoAfterAnotherProgramGivesTheKeyboardBackToTheSheet) {
+    processThreads = true;
+    ASSERT_TRUE(InitProcessResource());
+    ormidon::test::TempFolder downloads;
+    app.CSettingINI.m_strNetworkFileDirectory = downloads.path().string() + "/";
+    OtherProgram other;
+    ASSERT_TRUE(other.Connected());
+    InModalLoop([&] {
+        ASSERT_NO_FATAL_FAILURE(OpenSheetBesideMainWindow());
+        const uint32_t main = Id(window.get());
+        const uint32_t sheetId = Id(sheet);
+        ASSERT_TRUE(Click(sheetPoint, sheet));
+        ASSERT_TRUE(InFront(sheetId, main));
+        uint32_t tamburo = 0;
+        ASSERT_NO_FATAL_FAILURE(DownloadAndPlay(tamburo));
+
+        // The user goes to another program: a click in its window, which stands at the
+        // screen's top left, clear of Tamburo (centred).
+        const uint32_t editor = other.NewWindow("Another program");
+        ASSERT_TRUE(WaitFor([&] { return display.Managed(editor) && Viewable(display, editor); }))
+            << "the other program's window was not shown: " << View();
+        const QPoint corner = window->screen()->availableGeometry().topLeft();
+        display.MoveAsUser(editor, corner);
+        ASSERT_TRUE(WaitFor([&] {
+            const auto frame = ormidon::FrameOfWindow(editor);
+            return frame && frame->frame.topLeft() == corner;
+        })) << "the other program's window did not move to the corner: "
+            << View();
+        const auto inEditor = UncoveredPoint(display, editor);
+        ASSERT_TRUE(inEditor) << "nothing of the other program's window can be clicked: " << View();
+        display.ClickAt(*inEditor);
+        ASSERT_TRUE(WaitFor([&] { return display.Active() == editor; }))
+            << "the click did not give the other program the keyboard: " << View();
+
+        // It comes back through Tamburo: a click on its picture (the top of its window).
+        const QRect tamburoRect = RectOnScreen(display, tamburo);
+        const auto onPicture = UncoveredPoint(
+            display, tamburo, QRect(0, 0, tamburoRect.width(), tamburoRect.height() / 3));
+        ASSERT_TRUE(onPicture) << "nothing of Tamburo's picture can be clicked: " << View();
+        display.ClickAt(*onPicture);
+        ASSERT_TRUE(WaitFor([&] { return display.Active() == tamburo; }))
+            << "the click did not give Tamburo the keyboard: " << View();
+
+        // Esc there closes Tamburo: the keyboard goes back to the sheet, not to the other
+        // program that the window manager would hand it to, and the sheet stays in front of
+        // the main window.
+        ASSERT_NO_FATAL_FAILURE(EscapeInTamburo(tamburo));
+        EXPECT_TRUE(InFront(sheetId, main))
+            << "the sheet did not get the keyboard back in front of the main window: " << View();
+        EXPECT_TRUE(WaitFor([&] { return sheet->isActiveWindow(); }));
+        // It stays there once the window manager took every request.
+        EXPECT_TRUE(display.SyncWithWindowManager());
+        EXPECT_EQ(display.Active(), sheetId) << View();
+        other.Destroy(editor);
+    });
+}
+
+TEST_F(SheetOnDisplayTest, WithAWindowManagerAQuickClickOnTheGearOpensTheSheetInFront) {
+    InModalLoop([&] {
+        const uint32_t main = Id(window.get());
+        auto* gear = ormidon::FindControl<QWidget>(window.get(), CQuorrelDlg::kIdSystemConfig);
+        ASSERT_NE(gear, nullptr);
+        // The user clicks the gear as soon as the main window is on the screen, while the
+        // window manager may still be giving it the keyboard. Where the display shows it.
+        ASSERT_TRUE(WaitFor([&] { return Viewable(display, main); }))
+            << "the main window was not shown: " << View();
+        const qreal ratio = window->devicePixelRatio();
+        const QPoint inWindow = gear->mapTo(window.get(), gear->rect().center());
+        display.ClickAt(RectOnScreen(display, main).topLeft() +
+                        QPoint(qRound(inWindow.x() * ratio), qRound(inWindow.y() * ratio)));
+        ASSERT_TRUE(WaitFor([&] {
+            sheet = window->SystemDialog();
+            return sheet != nullptr && display.Managed(Id(sheet));
+        })) << "the click on the gear opened no sheet: "
+            << View();
+        const uint32_t sheetId = Id(sheet);
+
+        // The sheet opens in front of the main window, with the keyboard.
+        EXPECT_TRUE(InFront(sheetId, main))
+            << "the sheet did not open in front of the main window with the keyboard: " << View();
+        EXPECT_TRUE(WaitFor([&] { return sheet->isActiveWindow(); }));
+        // Its user time is not older than the main window's, which the click stamped.
+        const auto mainTime = UserTimeOf(display, main);
+        const auto sheetTime = UserTimeOf(display, sheetId);
+        ASSERT_TRUE(mainTime && sheetTime) << "a user time is missing: " << View();
+        EXPECT_FALSE(ormidon::XTimeAfter(*mainTime, *sheetTime))
+            << "the sheet's user time " << *sheetTime << " is older than the main window's "
+            << *mainTime;
     });
 }
 

@@ -385,9 +385,13 @@ class OwnWindowManagerOnDisplayTest : public WindowManagerOnDisplayTest {
         return at != order.end() && at + 1 != order.end() && *(at + 1) == upper;
     }
     // The user's switch to `window`, seen by this program.
+    // The user's switch to `window`; to one of this program's, as the user makes it there (a
+    // task bar's request), which this program takes for the user's act also where the window
+    // has the keyboard already.
     void SwitchTo(uint32_t window) {
         ASSERT_TRUE(manager->SwitchAsUser(window));
         ASSERT_TRUE(WaitFor([&] { return display.Active() == window; }));
+        if (ormidon::IsOwnTopLevel(window)) display.ActivateAsUser(window);
         ASSERT_TRUE(display.SyncWithProgram());
     }
 

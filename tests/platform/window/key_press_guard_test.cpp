@@ -81,6 +81,29 @@ TEST_F(KeyPressGuardTest, RepeatsAndReleaseReachOnlyTheWindowOfThePress) {
     }
 }
 
+// The window of the press closes on it: the repeats and the release that the display had
+// queued for it before it went reach nothing, neither it nor the window beneath.
+TEST_F(KeyPressGuardTest, AWindowThatClosedOnAPressTakesNoMoreOfIt) {
+    KeyWindow beneath, closing;
+    beneath.setGeometry(0, 0, 100, 100);
+    closing.setGeometry(120, 0, 100, 100);
+    beneath.show();
+    closing.show();
+    QTest::simulateEvent(closing.windowHandle(), true, Qt::Key_Return, Qt::NoModifier,
+                         QStringLiteral("\r"), false);
+    closing.close();
+    for (QWindow* window : {closing.windowHandle(), beneath.windowHandle()}) {
+        QTest::simulateEvent(window, true, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"),
+                             true);
+        QTest::simulateEvent(window, false, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"),
+                             false);
+    }
+    EXPECT_EQ(closing.presses, 1);
+    EXPECT_EQ(closing.releases, 0);
+    EXPECT_EQ(beneath.presses, 0);
+    EXPECT_EQ(beneath.releases, 0);
+}
+
 // A display that repeats a held key as a release and a press of the same moment, unmarked:
 // the pair is the key's repeat when the display gives the key's scan code, so it passes in
 // the window of the press and is eaten in another. A press of another moment, or of a key
