@@ -254,8 +254,13 @@ bool PlayerWindowOrder::SettledForARequest() {
 void PlayerWindowOrder::GiveKeyboardIfHere(QWidget* window) {
     // Decided again right before the request (GiveKeyboard reads the acts), with the time of
     // the user's last act here.
-    // A window that waits for the user comes back, with the keyboard, by the opening rule.
+    // A window that waits for the user comes back, with the keyboard, by the opening rule;
+    // one that is opening gets it from the window manager, by the time it carries.
     if (window == nullptr || ormidon::WaitsForTheUser(window)) return;
+    if (const ormidon::OpeningRule* rule = ormidon::OpeningRule::Instance();
+        rule != nullptr && window->windowHandle() != nullptr &&
+        rule->StateOf(window->windowHandle()) == ormidon::OpeningRule::State::Stamped)
+        return;
     ormidon::GiveKeyboard(window);
 }
 
