@@ -26,6 +26,10 @@ int main(int argc, char** argv) {
     ormidon::InstallKeyPressGuard();
     // Every window opens, and comes back, by the user's acts: the start is the first.
     ormidon::InstallOpeningRule(started);
+    // The user started this program: its first window (the login window) shows, whatever the
+    // user did meanwhile.
+    if (ormidon::OpeningRule* rule = ormidon::OpeningRule::Instance())
+        rule->SetFirstWindowShows(true);
     // The demo points the device search at the simulated recorder's loopback responder.
     ApplyDeviceSearchEnvironment();
     ormidon::QtMessageBoxSink messageBoxes(

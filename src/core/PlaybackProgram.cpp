@@ -9,6 +9,7 @@
 #include "platform/PlayerLink.h"
 #include "platform/Process.h"
 #include "platform/StartupNotice.h"
+#include "platform/UserTime.h"
 
 bool StartPlaybackProgram(const std::vector<std::string>& arguments) {
     return StartPlaybackProgram(arguments, {}, nullptr);
@@ -26,8 +27,15 @@ bool StartPlaybackProgram(const std::vector<std::string>& arguments,
         entries.push_back(program + std::to_string(::getpid()));
     const std::string startup = ormidon::BeginStartup(kPlaybackProgramName);
     if (!startup.empty()) entries.push_back("DESKTOP_STARTUP_ID=" + startup);
+    pid_t startedPid = 0;
     const bool started = ormidon::StartDetachedProgram(
-        ormidon::ProgramFolder() / kPlaybackProgramName, arguments, entries, pid);
-    if (!started) ormidon::EndStartup(startup);
-    return started;
+        ormidon::ProgramFolder() / kPlaybackProgramName, arguments, entries, &startedPid);
+    if (!started) {
+        ormidon::EndStartup(startup);
+        return false;
+    }
+    // Its windows name this process as the one it works with: they are the partner's.
+    ormidon::NoteStartedProgram(startedPid);
+    if (pid != nullptr) *pid = startedPid;
+    return true;
 }

@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "platform/Paths.h"
+#include "platform/TraceLater.h"
 
 namespace {
 
@@ -38,9 +39,13 @@ std::string_view LastLines(std::string_view text, size_t count) {
 }  // namespace
 
 void InitTraceFile(int nMaxLines, std::string_view folder) {
-    std::lock_guard<std::mutex> lock(g_TraceFileMutex);
-    g_nTraceMaxLines = nMaxLines;
-    g_szTraceFilePath = JoinFolder(folder, "trace.log");
+    {
+        std::lock_guard<std::mutex> lock(g_TraceFileMutex);
+        g_nTraceMaxLines = nMaxLines;
+        g_szTraceFilePath = JoinFolder(folder, "trace.log");
+    }
+    // What the layers below had to say before the file was set up.
+    for (const std::string& line : ormidon::TakeTraceLines()) WriteTraceFile(line);
 }
 
 void WriteTraceFile(std::string_view line) {

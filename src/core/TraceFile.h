@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-// Sets the line limit and the file: `folder` followed by "trace.log". Neither opens
-// nor creates the file. Call before the first WriteTraceFile.
+// Sets the line limit and the file: `folder` followed by "trace.log", and writes there the
+// lines that waited for it (platform/TraceLater.h). Call before the first WriteTraceFile.
 void InitTraceFile(int nMaxLines, std::string_view folder);
 // Appends `line` and CR LF, then drops the oldest lines beyond the limit. The file is
 // replaced atomically; a line that cannot be written is lost. Does nothing before

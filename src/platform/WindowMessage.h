@@ -15,7 +15,7 @@ constexpr uint32_t kWmCommand = 0x0111;
 constexpr uint32_t kWmUser = 0x0400;
 
 class WindowMessageRouter {
-public:
+  public:
     virtual ~WindowMessageRouter() = default;
     // Returns false when the message was dropped (no such window).
     virtual bool Post(WindowHandle window, uint32_t message, WParam wParam, LParam lParam) = 0;

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "platform/ServerTimeline.h"
 #include "platform/UserTime.h"
 #include "platform/window/MinimisedLayoutHold.h"
 #include "platform/window/QtEventTime.h"
@@ -131,6 +132,7 @@ OpeningRule::OpeningRule(QObject* parent) : QObject(parent) {
         connect(acts, &UserActs::HandedOver, this, [this] {
             if (m_handBackAsks > 0) KeyboardBackFromPartner();
         });
+        connect(acts, &UserActs::KeyRefused, this, [this](QWindow* window) { KeyRefused(window); });
     }
 }
 
@@ -195,9 +197,12 @@ void OpeningRule::Opening(QWindow* window) {
         m_modalAfterShow.emplace_back(window, window->modality());
         window->setModality(Qt::NonModal);
     }
+    // The user's start opened the first window, whatever came since.
+    tracked->first = m_firstWindowShows && !std::exchange(m_firstOpened, true);
     qCDebug(lcRule) << "opening" << window << (view.Away() ? "away" : "here") << view.here
-                    << view.elsewhere << "modal" << (m_modalAfterShow.empty() ? 0 : 1);
-    if (view.Away())
+                    << view.elsewhere << "modal" << (m_modalAfterShow.empty() ? 0 : 1)
+                    << (tracked->first ? "first" : "");
+    if (view.Away() && !tracked->first)
         OpenAway(window, *tracked);
     else
         Stamp(window, *tracked, view.here);
@@ -230,7 +235,7 @@ void OpeningRule::OpenAway(QWindow* window, Tracked& tracked) {
     MapMinimised(window, true);
 }
 
-void OpeningRule::Stamp(QWindow* window, Tracked& tracked, uint32_t act) {
+void OpeningRule::Stamp(QWindow* window, Tracked& tracked, uint64_t act) {
     tracked.state = State::Stamped;
     tracked.act = act;
     tracked.transientParent = window->transientParent();
@@ -239,9 +244,10 @@ void OpeningRule::Stamp(QWindow* window, Tracked& tracked, uint32_t act) {
     // A window shown without the keyboard keeps Qt's user time of 0; others carry the act's.
     if (act == 0 || window->property(kWithoutActivating).toBool()) return;
     const uint32_t before = QtEventTime();
-    if (SetQtEventTime(act)) {
+    const uint32_t time = ServerTimeline::ToX(act);
+    if (SetQtEventTime(time)) {
         m_qtTimeBefore = before;
-        m_qtTimeSet = act;
+        m_qtTimeSet = time;
     }
 }
 
@@ -304,8 +310,9 @@ void OpeningRule::Hidden(QWindow* window) {
     if (window->handle() != nullptr)
         if (UserActs* acts = UserActs::Instance()) acts->Forget(IdOf(window));
     if (found == m_windows.end()) return;
+    // Shown again later, it opens by the rule, as the user is then: not minimised for good.
+    if (found->qtMinimised) SetMinimised(window, false);
     if (found->state == State::Waiting) {
-        // Shown again later, it opens as the user is then, not minimised for good.
         MapMinimised(window, false);
         window->setFlags(found->flags);
         window->setTransientParent(found->transientParent);
@@ -439,26 +446,31 @@ void OpeningRule::Reconsider() {
             Tracked& tracked = m_windows[i];
             if (tracked.window == nullptr || !tracked.window->isVisible()) continue;
             if (tracked.state == State::Waiting) {
-                BringBack(tracked, view);
+                BringBack(tracked);
             } else if (tracked.state == State::Stamped &&
-                       (taken(tracked) ||
-                        (tracked.act != 0 && XTimeAfter(view.here, tracked.act)))) {
+                       (taken(tracked) || (tracked.act != 0 && view.here > tracked.act))) {
                 // The window manager took its map with the user here, or the user acted here
                 // since: where it is is the user's from now on.
                 tracked.state = State::Open;
             }
         }
-        UncoverMinimisedModal(view);
+        UncoverMinimisedModal();
         // Back in a window of this program: its attention mark goes.
         if (active != m_lastActive && IsOwnTopLevel(active) && AsksForAttention(active))
             ClearDemandsAttention(active);
     } else if (acts != nullptr && acts->Resolved() && answered >= acts->ElsewhereCoveredBy()) {
-        // The window manager took the user's act elsewhere, and the map: a window it showed
-        // over the program the user went to meanwhile waits for the user.
-        for (Tracked& tracked : m_windows)
-            if (tracked.state == State::Stamped && tracked.window != nullptr &&
-                tracked.window->isVisible() && taken(tracked))
+        // The window manager took the user's act elsewhere, and the map. One that it took
+        // before the user left is where the user saw it; one it showed over the program the
+        // user went to meanwhile waits for the user.
+        for (Tracked& tracked : m_windows) {
+            if (tracked.state != State::Stamped || tracked.window == nullptr ||
+                !tracked.window->isVisible() || !taken(tracked))
+                continue;
+            if (acts->HereWhenAnswered(tracked.mapProbe))
+                tracked.state = State::Open;
+            else
                 Uncover(tracked);
+        }
     }
     m_lastActive = static_cast<uint32_t>(active);
     const bool tracking =
@@ -478,6 +490,15 @@ void OpeningRule::Uncover(Tracked& tracked) {
     const uint64_t id = IdOf(window);
     // Not taken on yet: looked at again once the window manager lists it.
     if (!IsManagedWindowOf(id, ::getpid())) return;
+    if (tracked.first) {
+        // The start's window stays where the window manager put it: up from now on, and
+        // marked for the user's attention where another program's window has the keyboard.
+        tracked.state = State::Open;
+        const std::optional<KeyboardHolder> holder = KeyboardHolderNow();
+        if (!holder || !IsOwnTopLevel(holder->window)) AskForAttention(id);
+        qCDebug(lcRule) << "first window" << window << "left where the window manager put it";
+        return;
+    }
     // It waits for the user from now on: it comes up (with the keyboard) once the user is
     // back, as a window that opened away does.
     tracked.state = State::Waiting;
@@ -486,23 +507,12 @@ void OpeningRule::Uncover(Tracked& tracked) {
         tracked.qtMinimised = (window->windowStates() & Qt::WindowMinimized) != 0;
         return;
     }
-    // The program the user is in: not this one, nor the partner.
-    const Whereabouts where = ReadWhereabouts();
-    const uint64_t active = where.window;
-    bool over = active == id;
-    UserActs* acts = UserActs::Instance();
-    if (!over && where.other != 0 && acts != nullptr &&
-        !acts->OursOrPartners(static_cast<uint32_t>(where.other))) {
-        const std::vector<uint64_t> stacking = StackingOrder();
-        const auto self = std::find(stacking.begin(), stacking.end(), id);
-        const auto other = std::find(stacking.begin(), stacking.end(), active);
-        over = self != stacking.end() && other != stacking.end() && self > other;
-    }
-    qCDebug(lcRule) << "uncover" << window << (over ? "over the other program" : "beneath it");
-    // Shown over the program the user is in, or given the keyboard: minimised as its widget
-    // asks (Qt knows it is), and it asks for the user's attention. Beneath, it stays there.
+    qCDebug(lcRule) << "uncover" << window;
+    // Shown over the program the user is in, given the keyboard, or beneath it: minimised as
+    // its widget asks (Qt knows it is), and it asks for the user's attention. Left beneath in
+    // the normal state, it would come over that program with any restack of the window
+    // manager's, and the task bar would not tell it waits.
     tracked.shownAway = true;
-    if (!over) return;
     // Tied to no window while it waits: a window manager gives the keyboard of a window that
     // goes to the window it is for (metacity), not back to the program the user is in.
     if (window->transientParent() != nullptr) {
@@ -516,9 +526,25 @@ void OpeningRule::Uncover(Tracked& tracked) {
     tracked.qtMinimised = true;
 }
 
-void OpeningRule::BringBack(Tracked& tracked, const ActsView& view) {
+void OpeningRule::KeyRefused(QWindow* window) {
+    if (window == nullptr) return;
+    Tracked* tracked = Find(window);
+    // Only a window still opening: one the user had up before stays where it is (the window
+    // manager handed it the keyboard as another window went).
+    if (tracked == nullptr || tracked->state != State::Stamped || !window->isVisible()) return;
+    qCDebug(lcRule) << "key refused in" << window << "as it opens";
+    Uncover(*tracked);
+}
+
+void OpeningRule::BringBack(Tracked& tracked) {
     QWindow* window = tracked.window;
     const uint64_t id = IdOf(window);
+    // Read right before what is asked below: the user may have gone again since the acts were
+    // last read (each window brought back before this one made round trips).
+    UserActs* acts = UserActs::Instance();
+    if (acts == nullptr) return;
+    const ActsView view = acts->Read();
+    if (view.Away()) return;
     // Watched as a window that opens: the user may leave again before the window manager
     // takes what is asked below, which some grant whatever came since.
     tracked.state = State::Stamped;
@@ -545,8 +571,7 @@ void OpeningRule::BringBack(Tracked& tracked, const ActsView& view) {
         WriteTransientParent(window);
     }
     // The window manager's switch to it answers the map.
-    UserActs* acts = UserActs::Instance();
-    if (acts != nullptr) acts->Mapped(id);
+    acts->Mapped(id);
     if (qtMinimised)
         SetMinimised(window, false);
     else if (!shownAway)
@@ -555,14 +580,19 @@ void OpeningRule::BringBack(Tracked& tracked, const ActsView& view) {
     if (tracked.listed) ClearDemandsAttention(id);
     // Taken once the window manager answered a probe sent after all of it.
     if (xcb_connection_t* connection = xcb_internal::Connection()) xcb_flush(connection);
-    tracked.mapProbe = acts != nullptr ? acts->Settle() : 0;
+    tracked.mapProbe = acts->Settle();
     emit CameBack(window);
 }
 
-void OpeningRule::UncoverMinimisedModal(const ActsView& view) {
+void OpeningRule::UncoverMinimisedModal() {
     QWindow* modal = QGuiApplication::modalWindow();
     if (modal == nullptr || !modal->isVisible() || Waiting(modal) || !Managed(modal)) return;
     if ((modal->windowStates() & Qt::WindowMinimized) == 0) return;
+    // Read right before the window comes up.
+    UserActs* acts = UserActs::Instance();
+    if (acts == nullptr) return;
+    const ActsView view = acts->Read();
+    if (view.Away()) return;
     // Only as the user acts here in a window of this program's: the window comes up with it.
     if (view.inPartner && !m_keyboardThroughPartner) return;
     const uint64_t id = IdOf(modal);

@@ -21,6 +21,12 @@
 //            reaches it. It asks for the user's attention once the window manager lists it.
 //   Open     up, the user's from now on.
 //
+// A window that a window manager showed over the program the user went to, or gave the
+// keyboard on its own (a key reached it with the user elsewhere: it did nothing there), while it
+// was Stamped, is minimised: never left beneath the other program in the normal state either.
+// The program's first window where SetFirstWindowShows says so is the exception: it stays
+// where the window manager put it, and asks for attention where that is not in front.
+//
 // A window that waited comes back with its ties and, through a window of this program (or of
 // the partner's, where SetKeyboardBackThroughPartner says so), the keyboard, asked with the
 // time of the act that brought the user back.
@@ -77,6 +83,13 @@ class OpeningRule : public QObject, public QAbstractNativeEventFilter {
     // of the partner's: not in a program whose windows the partner orders (the partner keeps
     // it), yes in the partner's player, whose partner started it to see it (the default: no).
     void SetKeyboardBackThroughPartner(bool keyboard) { m_keyboardThroughPartner = keyboard; }
+    // Whether the program's first window is the user's start's, whatever came since: it then
+    // maps in the normal state, with the start's time, even where the user pressed elsewhere
+    // after the start, and the window manager decides whether it comes in front (where it does
+    // not, it asks for the user's attention). A program that the user starts: yes; one that
+    // another program starts for the user, which waits for the user as any window: no (the
+    // default).
+    void SetFirstWindowShows(bool shows) { m_firstWindowShows = shows; }
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
@@ -94,8 +107,10 @@ class OpeningRule : public QObject, public QAbstractNativeEventFilter {
     struct Tracked {
         QPointer<QWindow> window;
         State state = State::None;
-        // The act it answers (Stamped): the user's last act here as it opened.
-        uint32_t act = 0;
+        // The act it answers (Stamped): the user's last act here as it opened (widened).
+        uint64_t act = 0;
+        // The program's first window, which the user's start opened: never minimised.
+        bool first = false;
         // Set aside while it waits, and given back as it comes up.
         QPointer<QWindow> transientParent;
         Qt::WindowFlags flags;
@@ -115,18 +130,21 @@ class OpeningRule : public QObject, public QAbstractNativeEventFilter {
 
     void Opening(QWindow* window);
     void OpenAway(QWindow* window, Tracked& tracked);
-    void Stamp(QWindow* window, Tracked& tracked, uint32_t act);
+    void Stamp(QWindow* window, Tracked& tracked, uint64_t act);
+    // A key reached `window` with the user elsewhere: the window manager gave it the keyboard
+    // on its own, over the program the user is in.
+    void KeyRefused(QWindow* window);
     // Qt takes the window for modal again once it mapped it.
     void ShownToParent(QWindow* window);
     // The window hid: what was set aside goes back, so that the next show starts anew.
     void Hidden(QWindow* window);
     // The acts, the window manager's list or its answers changed.
     void Reconsider();
-    void BringBack(Tracked& tracked, const ActsView& acts);
+    void BringBack(Tracked& tracked);
     // A Stamped window that the window manager showed over the program the user went to (or
     // gave the keyboard) while it took the map is minimised, and waits.
     void Uncover(Tracked& tracked);
-    void UncoverMinimisedModal(const ActsView& acts);
+    void UncoverMinimisedModal();
     void WatchTheWindowList();
     // The partner's window the user was in went: the keyboard back to the window of this
     // program the user was in before.
@@ -145,6 +163,8 @@ class OpeningRule : public QObject, public QAbstractNativeEventFilter {
     WindowListWatch* m_pWatch = nullptr;
     uint32_t m_lastActive = 0;
     bool m_keyboardThroughPartner = false;
+    bool m_firstWindowShows = false;
+    bool m_firstOpened = false;
     // Requests left for the keyboard's way back from a partner's window that went.
     static constexpr int kHandBackAsks = 3;
     int m_handBackAsks = 0;

@@ -22,6 +22,9 @@
 #include <utility>
 #include <vector>
 
+#include "platform/ServerTimeline.h"
+#include "platform/TraceLater.h"
+#include "platform/UserTime.h"
 #include "platform/window/QtEventTime.h"
 #include "platform/window/Whereabouts.h"
 #include "platform/window/WindowManager.h"
@@ -48,6 +51,18 @@ QPointer<UserActs>& Installed() {
 constexpr uint16_t kXiKeyPress = 2;
 constexpr uint16_t kXiButtonPress = 4;
 constexpr uint16_t kXiTouchBegin = 18;
+
+// How often the display's time is read when nothing else tells it: well within the lead that
+// the acts' line allows a client's time (ServerTimeline::kClientLeadMs).
+constexpr int kServerTimeReadMs = 10 * 60 * 1000;
+
+// Says once, in the trace and on the log, what the acts cannot see on this display.
+void TellOnce(const char* what) {
+    static bool told = false;
+    if (std::exchange(told, true)) return;
+    qCWarning(lcActs) << what;
+    TraceLater(std::string("user acts: ") + what);
+}
 
 // A window manager that does not answer a probe within this long holds nothing (one that runs
 // answers well within it, on a busy computer too).
@@ -116,7 +131,15 @@ struct UserActs::Connection {
     std::vector<uint32_t> partnerTimeWindows;
     int64_t partnerFollowed = 0;
 
+    // The display's time is asked for by a change of the mark on the probe: the first answer
+    // is the start of the program, unless the startup notice's time is.
+    uint32_t serverTimesAsked = 0;
+    uint32_t startup = 0;
+    bool startPending = false;
+
     uint64_t probesSent = 0;
+    // The answers' numbers and the display's times of them (widened; 0: given up on).
+    std::vector<std::pair<uint64_t, uint64_t>> answers;
     uint64_t probesAnswered = 0;
     bool probeAgain = false;
     // The window manager runs: read again when its check changes.
@@ -170,16 +193,18 @@ UserActs::UserActs(QObject* parent) : QObject(parent) {
     xcb_create_window(c, XCB_COPY_FROM_PARENT, connection->probe, connection->root, -100, -100, 1,
                       1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK,
                       &probeEvents);
-    // Every press on the display, as the server takes it: XInput 2.1 and later has them sent
-    // to whoever asks on the root, whoever grabs the device.
+    // Every press on the display, as the server takes it: XInput 2.2 and later has them sent
+    // to whoever asks on the root, whoever grabs the device (2.1 has no touches, and refuses
+    // the whole selection for them).
     const xcb_query_extension_reply_t* input = xcb_get_extension_data(c, &xcb_input_id);
+    bool rawPresses = false;
     if (input != nullptr && input->present != 0) {
         xcb_generic_error_t* error = nullptr;
         Reply<xcb_input_xi_query_version_reply_t> version(
             xcb_input_xi_query_version_reply(c, xcb_input_xi_query_version(c, 2, 2), &error));
         std::free(error);
         if (version && (version->major_version > 2 ||
-                        (version->major_version == 2 && version->minor_version >= 1))) {
+                        (version->major_version == 2 && version->minor_version >= 2))) {
             struct {
                 xcb_input_event_mask_t head;
                 uint32_t mask;
@@ -189,10 +214,17 @@ UserActs::UserActs(QObject* parent) : QObject(parent) {
             mask.mask = XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS |
                         XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS |
                         XCB_INPUT_XI_EVENT_MASK_RAW_TOUCH_BEGIN;
-            xcb_input_xi_select_events(c, connection->root, 1, &mask.head);
-            connection->inputOpcode = input->major_opcode;
+            error = xcb_request_check(
+                c, xcb_input_xi_select_events_checked(c, connection->root, 1, &mask.head));
+            rawPresses = error == nullptr;
+            std::free(error);
+            if (rawPresses) connection->inputOpcode = input->major_opcode;
         }
     }
+    if (!rawPresses)
+        TellOnce(
+            "the display gives no raw presses (X Input 2.2): only the window manager's "
+            "switches tell where the user is");
     xcb_flush(c);
     // The mark of Qt's stream: a window of Qt's connection whose changes come to it.
     connection->qtMark = xcb_generate_id(qt);
@@ -205,6 +237,12 @@ UserActs::UserActs(QObject* parent) : QObject(parent) {
         new QSocketNotifier(xcb_get_file_descriptor(c), QSocketNotifier::Read, this);
     connect(connection->notifier, &QSocketNotifier::activated, this, [this] { TakeEvents(); });
     m_pConnection = connection.release();
+    // The display's time is read often enough that every time it gives is placed right on the
+    // acts' line, however long nothing happens (ServerTimeline.h).
+    auto* clock = new QTimer(this);
+    clock->setInterval(kServerTimeReadMs);
+    connect(clock, &QTimer::timeout, this, [this] { AskServerTime(); });
+    clock->start();
     // The presses that reach this program's windows, and the mark, come to Qt's connection.
     QCoreApplication::instance()->installNativeEventFilter(this);
 }
@@ -232,12 +270,12 @@ bool UserActs::nativeEventFilter(const QByteArray& eventType, void* message, qin
         }
         case XCB_KEY_PRESS: {
             const auto* press = static_cast<const xcb_key_press_event_t*>(message);
-            OnOwnPress(press->time, press->event);
-            break;
+            // A key that is no act here does nothing here.
+            return !OnOwnPress(press->time, press->event, true);
         }
         case XCB_BUTTON_PRESS: {
             const auto* press = static_cast<const xcb_button_press_event_t*>(message);
-            OnOwnPress(press->time, press->event);
+            OnOwnPress(press->time, press->event, false);
             break;
         }
         case XCB_GE_GENERIC: {
@@ -249,8 +287,9 @@ bool UserActs::nativeEventFilter(const QByteArray& eventType, void* message, qin
             std::memcpy(&type, bytes + 8, sizeof type);
             std::memcpy(&time, bytes + 12, sizeof time);
             if (type == kXiKeyPress || type == kXiButtonPress || type == kXiTouchBegin)
-                OnOwnPress(time,
-                           static_cast<const xcb_input_button_press_event_t*>(message)->event);
+                return !OnOwnPress(
+                    time, static_cast<const xcb_input_button_press_event_t*>(message)->event,
+                    type == kXiKeyPress);
             break;
         }
         default:
@@ -259,8 +298,24 @@ bool UserActs::nativeEventFilter(const QByteArray& eventType, void* message, qin
     return false;
 }
 
-void UserActs::OnOwnPress(uint32_t time, uint32_t window) {
-    qCDebug(lcActs) << "own press" << time;
+bool UserActs::OnOwnPress(uint32_t time, uint32_t window, bool key) {
+    qCDebug(lcActs) << "own press" << time << (key ? "key" : "");
+    // A key is weighed against every act the display saw before it: the click elsewhere that
+    // came before it is read first. Without a window manager nothing puts the keyboard here
+    // but the user.
+    if (key) {
+        std::optional<bool>& windowManager = m_pConnection->windowManager;
+        if (!windowManager) windowManager = WindowManagerRuns();
+        if (*windowManager) {
+            TakeEventsAfterRoundTrip();
+            if (!m_ledger.OwnPress(time, true, Now())) {
+                qCDebug(lcActs) << "key" << time << "with the user elsewhere: it does nothing";
+                Recount();
+                emit KeyRefused(OwnTopLevelWindow(window));
+                return false;
+            }
+        }
+    }
     // The window the user is in: the top-level window of the one pressed.
     if (const QWindow* pressed = OwnTopLevelWindow(window)) {
         InOwnWindow(static_cast<uint32_t>(pressed->winId()));
@@ -280,6 +335,7 @@ void UserActs::OnOwnPress(uint32_t time, uint32_t window) {
     if (time != 0 && QtEventTime() != time) SetQtEventTime(time);
     m_ledger.OwnPress(time);
     Recount();
+    return true;
 }
 
 void UserActs::Mark() {
@@ -295,13 +351,26 @@ void UserActs::Mark() {
 
 ActsView UserActs::Read() {
     if (m_pConnection == nullptr) return m_view;
+    TakeEventsAfterRoundTrip();
+    Recount();
+    return m_view;
+}
+
+void UserActs::TakeEventsAfterRoundTrip() {
     xcb_connection_t* c = m_pConnection->connection;
     xcb_generic_error_t* error = nullptr;
     std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), &error));
     std::free(error);
     TakeEvents();
-    Recount();
-    return m_view;
+}
+
+void UserActs::AskServerTime() {
+    Connection& k = *m_pConnection;
+    // A change of a property of the probe comes back with the display's time.
+    const uint32_t value = ++k.serverTimesAsked;
+    xcb_change_property(k.connection, XCB_PROP_MODE_REPLACE, k.probe, k.mark, XCB_ATOM_CARDINAL, 32,
+                        1, &value);
+    xcb_flush(k.connection);
 }
 
 bool UserActs::Away() {
@@ -346,12 +415,16 @@ void UserActs::Take(const void* message) {
                 if (property->atom == k.wmCheck) k.windowManager.reset();
             } else if (property->window == k.probe) {
                 if (property->atom == k.mark && newValue) {
-                    // The start of the program, as the display tells its time.
-                    m_ledger.Started(property->time);
+                    // The display's time; the first one read is the start of the program, where
+                    // the startup notice gave no time of the act that started it.
+                    if (std::exchange(k.startPending, false))
+                        m_ledger.Started(property->time, k.startup);
+                    else
+                        m_ledger.ServerTime(property->time);
                     Recount();
                 } else if (property->atom == k.frameExtents && newValue) {
                     // Each answer sets the extents anew, once: the probe under way is answered.
-                    Answer(k.probesSent);
+                    Answer(k.probesSent, m_ledger.ServerTime(property->time));
                 }
             } else if (property->atom == k.userTime &&
                        std::find(k.partnerTimeWindows.begin(), k.partnerTimeWindows.end(),
@@ -411,12 +484,11 @@ void UserActs::OnRawPress(uint32_t time, bool key) {
     m_ledger.SetPartner(PartnerProcess() > 0);
     m_ledger.RawPress(time, where, k.markWanted, Now());
     if (where == Where::Partner || (where == Where::Here && PartnerProcess() > 0))
-        QTimer::singleShot(ActsLedger::kPartnerBound + std::chrono::milliseconds(1), this,
-                           [this] {
-                               Recount();
-                               // Settled, whether or not the view changed with it.
-                               if (Resolved()) Tell(&UserActs::Settled);
-                           });
+        QTimer::singleShot(ActsLedger::kPartnerBound + std::chrono::milliseconds(1), this, [this] {
+            Recount();
+            // Settled, whether or not the view changed with it.
+            if (Resolved()) Tell(&UserActs::Settled);
+        });
     Recount();
 }
 
@@ -527,8 +599,7 @@ void UserActs::OnActiveWindow(uint32_t time) {
         m_ledger.PartnerWindowWent(time);
         Recount();
         Tell(&UserActs::PartnerWindowWent);
-    }
-    else if (handOver)
+    } else if (handOver)
         Tell(&UserActs::HandedOver);
 }
 
@@ -575,8 +646,7 @@ void UserActs::Went(uint32_t window) {
     // between two reads of the active window, and that hand-over is told of as for the
     // partner's window.
     if (window != k.activeWindow && k.activeWhose != Whose::Ours &&
-        k.activeWhose != Whose::Partners && window != 0 &&
-        WhoseWindow(window) == Whose::Partners) {
+        k.activeWhose != Whose::Partners && window != 0 && WhoseWindow(window) == Whose::Partners) {
         m_ledger.PartnerWindowWent(0);
         Recount();
         Tell(&UserActs::PartnerWindowWent);
@@ -644,6 +714,14 @@ uint64_t UserActs::Settle() {
     return covering;
 }
 
+bool UserActs::HereWhenAnswered(uint64_t probe) const {
+    if (m_pConnection == nullptr || probe == 0) return false;
+    // The first answer at or after the probe's number answered it too.
+    for (const auto& [number, at] : m_pConnection->answers)
+        if (number >= probe) return at != 0 && m_ledger.ViewBefore(at, Now()).Here();
+    return false;
+}
+
 uint64_t UserActs::Answered() const {
     return m_pConnection != nullptr ? m_pConnection->probesAnswered : 0;
 }
@@ -666,13 +744,16 @@ void UserActs::Probe() {
                    reinterpret_cast<const char*>(&message));
     xcb_flush(c);
     const uint64_t number = ++k.probesSent;
-    QTimer::singleShot(kProbeBoundMs, this, [this, number] { Answer(number); });
+    QTimer::singleShot(kProbeBoundMs, this, [this, number] { Answer(number, 0); });
 }
 
-void UserActs::Answer(uint64_t number) {
+void UserActs::Answer(uint64_t number, uint64_t at) {
     Connection& k = *m_pConnection;
     if (k.probesAnswered >= number) return;
     k.probesAnswered = number;
+    k.answers.emplace_back(number, at);
+    constexpr std::size_t kAnswersKept = 64;
+    if (k.answers.size() > kAnswersKept) k.answers.erase(k.answers.begin());
     if (std::exchange(k.probeAgain, false)) Probe();
     Tell(&UserActs::Settled);
 }
@@ -717,6 +798,8 @@ void UserActs::OnClientList() {
         k.partnerFollowed = partner;
         k.partnerWindows.clear();
         k.partnerTimeWindows.clear();
+        // What the partner before said it saw goes with it.
+        m_ledger.PartnerChanged();
     }
     const std::vector<uint32_t> clients =
         xcb_internal::Values(k.connection, k.root, k.clientList, XCB_ATOM_WINDOW);
@@ -733,8 +816,7 @@ void UserActs::OnStamp(uint32_t window, uint32_t notified) {
     const std::vector<uint32_t> values =
         xcb_internal::Values(k.connection, window, k.userTime, XCB_ATOM_CARDINAL, 1);
     if (!values.empty()) {
-        // A time later than the change that told of it is none of a press's.
-        if (values[0] != 0 && !XTimeAfter(values[0], notified)) m_ledger.PartnerStamp(values[0]);
+        m_ledger.PartnerStamp(values[0], notified);
     } else {
         m_ledger.PartnerStampGone(notified);
     }
@@ -754,7 +836,14 @@ bool UserActs::NamesThisProcess(uint32_t window) {
     Connection& k = *m_pConnection;
     const std::vector<uint32_t> acts =
         xcb_internal::Values(k.connection, window, k.published, XCB_ATOM_CARDINAL, 3);
-    return acts.size() == 3 && acts[2] != 0 && acts[2] == static_cast<uint32_t>(::getpid());
+    if (acts.size() != 3 || acts[2] == 0 || acts[2] != static_cast<uint32_t>(::getpid()))
+        return false;
+    // Any client may write a pid: only a program this one started, or the one it works with,
+    // is taken at its word.
+    const std::vector<int64_t> started = StartedPrograms();
+    return std::any_of(started.begin(), started.end(),
+                       [window](int64_t pid) { return IsManagedWindowOf(window, pid); }) ||
+           (PartnerProcess() > 0 && IsManagedWindowOf(window, PartnerProcess()));
 }
 
 void UserActs::Publish(uint64_t window) {
@@ -762,7 +851,7 @@ void UserActs::Publish(uint64_t window) {
     Connection& k = *m_pConnection;
     // What this program saw, on each of its windows: its partner reads it from them, and the
     // process it works with, by which the partner takes this program's windows for its own.
-    const uint32_t acts[3] = {m_view.here, m_view.elsewhere,
+    const uint32_t acts[3] = {m_view.HereX(), ServerTimeline::ToX(m_view.elsewhere),
                               static_cast<uint32_t>(std::max<int64_t>(PartnerProcess(), 0))};
     const auto write = [&](uint64_t id) {
         const xcb_void_cookie_t set = xcb_change_property_checked(
@@ -787,9 +876,7 @@ void UserActs::Recount() {
     NoteUserTime(view.here);
     // The window manager is asked to take the act elsewhere: whoever looks at where it put the
     // windows after that sees what it made of the user's click.
-    if (view.elsewhere != 0 &&
-        (m_view.elsewhere == 0 || XTimeAfter(view.elsewhere, m_view.elsewhere)))
-        m_elsewhereProbe = Settle();
+    if (view.elsewhere > m_view.elsewhere) m_elsewhereProbe = Settle();
     if (view.here == m_view.here && view.elsewhere == m_view.elsewhere &&
         view.inPartner == m_view.inPartner)
         return;
@@ -826,14 +913,11 @@ void InstallUserActs(uint32_t startup) {
     Installed() = acts;
     if (acts->m_pConnection == nullptr) return;
     UserActs::Connection& k = *acts->m_pConnection;
-    if (startup != 0) {
-        acts->m_ledger.Started(startup);
-    } else {
-        // The display's time now: the change of a property of the probe comes back with it.
-        const uint32_t value = 1;
-        xcb_change_property(k.connection, XCB_PROP_MODE_REPLACE, k.probe, k.mark, XCB_ATOM_CARDINAL,
-                            32, 1, &value);
-    }
+    // The display's time now is the start, unless the startup notice's time is that of the
+    // act that started the program: read with it, as the first time on the acts' line.
+    k.startup = startup;
+    k.startPending = true;
+    acts->AskServerTime();
     acts->Read();
     acts->OnClientList();
 }

@@ -6,7 +6,10 @@
 //
 // An act here (in this program, or in a program it works with, its partner: the process
 // PartnerProcess names, or one whose windows name this one as theirs):
-//   - a key or button press that reaches one of this program's windows;
+//   - a button press that reaches one of this program's windows, and a key press that does
+//     while the user's last act before it was here (a window manager may give a window of
+//     this program the keyboard on its own: a key then meant for the program the user is in
+//     is no act here, and does nothing here);
 //   - a press that reaches a window of the partner's, which the partner's toolkit stamps on its
 //     window as its user time (_NET_WM_USER_TIME) as it takes the press;
 //   - the user's start of the program: the startup notice's time where one was given, else
@@ -31,9 +34,14 @@
 // tells when what Read() gives changed. Each program writes what it saw on its windows, where
 // its partner reads it: the partner learns of what came before it started.
 //
+// The display's times are kept widened (platform/ServerTimeline.h): they compare right however
+// long the program and the display run. Without X Input 2.2 no raw press is seen: the trace
+// says so once, and only the window manager's switches tell where the user is.
+//
 // Nothing off X11; without a window manager nobody is ever away.
 #include <QAbstractNativeEventFilter>
 #include <QObject>
+#include <QWindow>
 #include <cstdint>
 #include <functional>
 
@@ -68,6 +76,10 @@ class UserActs : public QObject, public QAbstractNativeEventFilter {
     // The probe that the window manager answers once it took the last act elsewhere (a click
     // it raises the other program's window for).
     uint64_t ElsewhereCoveredBy() const { return m_elsewhereProbe; }
+    // Whether the user was here when the window manager answered probe `probe`: it had then
+    // taken everything sent before the probe (a map) with the user here. False where the
+    // answer's time is not known (one given up on).
+    bool HereWhenAnswered(uint64_t probe) const;
 
     // Writes what was read on `window`, a top-level window of this program's (0: on every one
     // that is shown), where the partner reads it.
@@ -93,6 +105,9 @@ class UserActs : public QObject, public QAbstractNativeEventFilter {
     void Settled();
     // A window of the partner's that had the keyboard went (closed, hid or was minimised).
     void PartnerWindowWent();
+    // A key reached `window` (null: none of this program's top-level windows) while the user's
+    // last act before it was elsewhere: it did nothing there. Told at once.
+    void KeyRefused(QWindow* window);
     // The window manager handed the keyboard on as another window went.
     void HandedOver();
 
@@ -103,9 +118,13 @@ class UserActs : public QObject, public QAbstractNativeEventFilter {
     ~UserActs() override;
 
     void TakeEvents();
+    // One round trip, then every event the display sent before its reply.
+    void TakeEventsAfterRoundTrip();
+    void AskServerTime();
     void Take(const void* event);
     void OnRawPress(uint32_t time, bool key);
-    void OnOwnPress(uint32_t time, uint32_t window);
+    // False for a key that is no act here: it is to do nothing.
+    bool OnOwnPress(uint32_t time, uint32_t window, bool key);
     void InOwnWindow(uint32_t window);
     void OnActiveWindow(uint32_t time);
     void OnRequest(uint32_t window, uint32_t source, uint32_t time);
@@ -128,7 +147,8 @@ class UserActs : public QObject, public QAbstractNativeEventFilter {
     // Marks Qt's stream of events, to be seen once Qt took what came before.
     void Mark();
     void Probe();
-    void Answer(uint64_t number);
+    // `at`: the display's time of the answer, widened; 0 where none came.
+    void Answer(uint64_t number, uint64_t at);
     void Recount();
     void TellChanged();
     // Emits `signal` on the window thread's next turn.

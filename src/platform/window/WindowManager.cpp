@@ -625,8 +625,7 @@ bool MapAgain(QWindow* window) {
 
 bool DropTransientParent(QWindow* window) {
     xcb_connection_t* connection = Connection();
-    if (connection == nullptr || window == nullptr || !window->isTopLevel() ||
-        !window->isVisible())
+    if (connection == nullptr || window == nullptr || !window->isTopLevel() || !window->isVisible())
         return false;
     xcb_delete_property(connection, static_cast<xcb_window_t>(window->winId()),
                         XCB_ATOM_WM_TRANSIENT_FOR);

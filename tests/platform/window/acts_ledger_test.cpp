@@ -21,6 +21,9 @@ using std::chrono::milliseconds;
 // A fixed moment: the ledger is given the time, nothing here waits for it.
 const Moment kT0 = Moment{} + std::chrono::hours(1);
 
+// The X time of a widened one, as the ledger's cases give their times.
+uint32_t X(uint64_t wide) { return static_cast<uint32_t>(wide); }
+
 // A case run on a fresh ledger, and what the ledger says after it.
 struct Case {
     const char* name;
@@ -35,8 +38,8 @@ void Check(const Case& c, Moment now = kT0) {
     ActsLedger ledger;
     c.acts(ledger);
     const ActsView view = ledger.View(now);
-    EXPECT_EQ(view.here, c.here);
-    EXPECT_EQ(view.elsewhere, c.elsewhere);
+    EXPECT_EQ(X(view.here), c.here);
+    EXPECT_EQ(X(view.elsewhere), c.elsewhere);
     EXPECT_EQ(view.inPartner, c.inPartner);
 }
 
@@ -118,7 +121,7 @@ TEST(ActsLedgerTest, APressReadInOurWindowIsNoActElsewhereUntilItsMarkIsSeen) {
     ledger.Started(50);
     ledger.RawPress(100, Where::Here, 3, kT0);
     EXPECT_FALSE(ledger.Resolved(kT0));
-    EXPECT_EQ(ledger.View(kT0).elsewhere, 0u);
+    EXPECT_EQ(X(ledger.View(kT0).elsewhere), 0u);
     // A bound settles no press of this program's: only the window thread does.
     EXPECT_FALSE(ledger.Resolved(kT0 + std::chrono::hours(1)));
     ledger.MarkSeen(2);
@@ -127,7 +130,7 @@ TEST(ActsLedgerTest, APressReadInOurWindowIsNoActElsewhereUntilItsMarkIsSeen) {
     // The window thread took it and it reached no window: elsewhere.
     ledger.MarkSeen(3);
     EXPECT_TRUE(ledger.Resolved(kT0));
-    EXPECT_EQ(ledger.View(kT0).elsewhere, 100u);
+    EXPECT_EQ(X(ledger.View(kT0).elsewhere), 100u);
     EXPECT_TRUE(ledger.View(kT0).Away());
 
     // Its own press before the mark: here, and settled at once.
@@ -137,8 +140,8 @@ TEST(ActsLedgerTest, APressReadInOurWindowIsNoActElsewhereUntilItsMarkIsSeen) {
     EXPECT_TRUE(own.Resolved(kT0));
     own.MarkSeen(1);
     const ActsView view = own.View(kT0);
-    EXPECT_EQ(view.here, 100u);
-    EXPECT_EQ(view.elsewhere, 0u);
+    EXPECT_EQ(X(view.here), 100u);
+    EXPECT_EQ(X(view.elsewhere), 0u);
 
     // A mark seen before the press was read settles it at once; a waiting press holds back
     // only itself, not a press elsewhere before it.
@@ -147,7 +150,7 @@ TEST(ActsLedgerTest, APressReadInOurWindowIsNoActElsewhereUntilItsMarkIsSeen) {
     seen.RawPress(100, Where::Elsewhere, 0, kT0);
     seen.RawPress(200, Where::Here, 5, kT0);
     seen.RawPress(300, Where::Here, 6, kT0);
-    EXPECT_EQ(seen.View(kT0).elsewhere, 200u);
+    EXPECT_EQ(X(seen.View(kT0).elsewhere), 200u);
     EXPECT_FALSE(seen.Resolved(kT0));
 }
 
@@ -163,22 +166,22 @@ TEST(ActsLedgerTest, APressReadInThePartnersWindowWaitsForItsStampOrTheBound) {
     ledger.PartnerStamp(100);
     const Moment bound = kT0 + milliseconds(500) + ActsLedger::kPartnerBound;
     ActsView view = ledger.View(bound - milliseconds(1));
-    EXPECT_EQ(view.here, 100u);
+    EXPECT_EQ(X(view.here), 100u);
     EXPECT_TRUE(view.inPartner);
-    EXPECT_EQ(view.elsewhere, 0u);
+    EXPECT_EQ(X(view.elsewhere), 0u);
     EXPECT_FALSE(ledger.Resolved(bound - milliseconds(1)));
 
     // No stamp by the bound: elsewhere.
     EXPECT_TRUE(ledger.Resolved(bound));
     view = ledger.View(bound);
-    EXPECT_EQ(view.elsewhere, 200u);
+    EXPECT_EQ(X(view.elsewhere), 200u);
     EXPECT_TRUE(view.Away());
 
     // A stamp that comes late still makes it the partner's.
     ledger.PartnerStamp(200);
     view = ledger.View(bound);
-    EXPECT_EQ(view.here, 200u);
-    EXPECT_EQ(view.elsewhere, 0u);
+    EXPECT_EQ(X(view.here), 200u);
+    EXPECT_EQ(X(view.elsewhere), 0u);
 }
 
 TEST(ActsLedgerTest, ThePartnersViewSettlesThePressesReadThereUpToItsLastActHere) {
@@ -193,7 +196,7 @@ TEST(ActsLedgerTest, ThePartnersViewSettlesThePressesReadThereUpToItsLastActHere
     ledger.PartnerSaw(300, 0);
     EXPECT_TRUE(ledger.Resolved(kT0));
     const ActsView view = ledger.View(kT0);
-    EXPECT_EQ(view.here, 300u);
+    EXPECT_EQ(X(view.here), 300u);
     EXPECT_TRUE(view.inPartner);
     EXPECT_FALSE(view.Away());
 }
@@ -209,9 +212,9 @@ TEST(ActsLedgerTest, APressReadInThePartnersWindowThatWentWasThePartners) {
     ledger.PartnerWindowWent(200);
     EXPECT_FALSE(ledger.Resolved(kT0));
     ActsView view = ledger.View(kT0 + ActsLedger::kPartnerBound);
-    EXPECT_EQ(view.here, 100u);
+    EXPECT_EQ(X(view.here), 100u);
     EXPECT_TRUE(view.inPartner);
-    EXPECT_EQ(view.elsewhere, 300u);
+    EXPECT_EQ(X(view.elsewhere), 300u);
     // Nothing read there: nothing changes.
     ActsLedger none;
     none.OwnPress(50);
@@ -219,8 +222,8 @@ TEST(ActsLedgerTest, APressReadInThePartnersWindowThatWentWasThePartners) {
     Raw(none, 100);
     none.PartnerWindowWent(200);
     view = none.View(kT0);
-    EXPECT_EQ(view.here, 50u);
-    EXPECT_EQ(view.elsewhere, 100u);
+    EXPECT_EQ(X(view.here), 50u);
+    EXPECT_EQ(X(view.elsewhere), 100u);
 }
 
 TEST(ActsLedgerTest, WithAPartnerAPressReadHereThatNoneOfOursGotWaitsForThePartnersStamp) {
@@ -230,22 +233,22 @@ TEST(ActsLedgerTest, WithAPartnerAPressReadHereThatNoneOfOursGotWaitsForThePartn
     ledger.RawPress(100, Where::Here, 1, kT0);
     ledger.MarkSeen(1);
     EXPECT_FALSE(ledger.Resolved(kT0));
-    EXPECT_EQ(ledger.View(kT0).elsewhere, 0u);
+    EXPECT_EQ(X(ledger.View(kT0).elsewhere), 0u);
     ledger.PartnerStamp(100);
     EXPECT_TRUE(ledger.Resolved(kT0));
-    EXPECT_EQ(ledger.View(kT0).here, 100u);
+    EXPECT_EQ(X(ledger.View(kT0).here), 100u);
     EXPECT_TRUE(ledger.View(kT0).inPartner);
     // No stamp by the bound: elsewhere; without a partner, at once.
     ActsLedger late;
     late.SetPartner(true);
     late.RawPress(100, Where::Here, 1, kT0);
     late.MarkSeen(1);
-    EXPECT_EQ(late.View(kT0 + ActsLedger::kPartnerBound).elsewhere, 100u);
+    EXPECT_EQ(X(late.View(kT0 + ActsLedger::kPartnerBound).elsewhere), 100u);
     ActsLedger alone;
     alone.RawPress(100, Where::Here, 1, kT0);
     alone.MarkSeen(1);
     EXPECT_TRUE(alone.Resolved(kT0));
-    EXPECT_EQ(alone.View(kT0).elsewhere, 100u);
+    EXPECT_EQ(X(alone.View(kT0).elsewhere), 100u);
 }
 
 TEST(ActsLedgerTest, AStampThatWentIsTheLastPressBeforeTheNotice) {
@@ -267,7 +270,7 @@ TEST(ActsLedgerTest, AStampThatWentIsTheLastPressBeforeTheNotice) {
         for (const uint32_t raw : c.raws) Raw(ledger, raw);
         ledger.PartnerStampGone(c.notified);
         const ActsView view = ledger.View(kT0);
-        EXPECT_EQ(view.here, c.here);
+        EXPECT_EQ(X(view.here), c.here);
         EXPECT_EQ(view.inPartner, c.here != 0);
     }
 }
@@ -338,8 +341,8 @@ TEST(ActsLedgerTest, OnlyTheUsersOwnSwitchesAreActs) {
         Raw(ledger, 100);
         ledger.Switched(c.whose, 105, c.asked, c.handOver);
         const ActsView view = ledger.View(kT0);
-        EXPECT_EQ(view.here, c.here);
-        EXPECT_EQ(view.elsewhere, c.elsewhere);
+        EXPECT_EQ(X(view.here), c.here);
+        EXPECT_EQ(X(view.elsewhere), c.elsewhere);
         EXPECT_EQ(view.inPartner, c.inPartner);
     }
 }
@@ -536,8 +539,8 @@ TEST(ActsLedgerTest, TimesCompareAcrossTheWrapAsTheServerComparesThem) {
         ActsLedger ledger;
         c.acts(ledger);
         const ActsView view = ledger.View(kT0);
-        EXPECT_EQ(view.here, c.here);
-        EXPECT_EQ(view.elsewhere, c.elsewhere);
+        EXPECT_EQ(X(view.here), c.here);
+        EXPECT_EQ(X(view.elsewhere), c.elsewhere);
         EXPECT_EQ(view.Away(), c.away);
     }
 }
@@ -579,9 +582,86 @@ TEST(ActsLedgerTest, InPartnerFollowsTheLastActHere) {
         SCOPED_TRACE(step.name);
         step.act();
         const ActsView view = ledger.View(kT0);
-        EXPECT_EQ(view.here, step.here);
+        EXPECT_EQ(X(view.here), step.here);
         EXPECT_EQ(view.inPartner, step.inPartner);
     }
+}
+
+// A program on a monitoring desk runs for months: acts weeks apart compare right, and so do
+// those that straddle a wrap of the display's 32-bit clock.
+TEST(ActsLedgerTest, ActsDaysApartCompareRightForMonths) {
+    constexpr uint32_t kSecond = 1000;
+    constexpr uint32_t kDay = 24 * 60 * 60 * kSecond;
+    // The display's time every hour at least (the acts read it that often when nothing else
+    // happens), from `from` to `to`.
+    const auto hours = [](ActsLedger& l, uint32_t from, uint32_t days) {
+        for (uint32_t hour = 1; hour <= days * 24; ++hour)
+            l.ServerTime(from + hour * 3600 * kSecond);
+    };
+    for (const uint32_t start : {1000u, 0xF0000000u}) {
+        for (const uint32_t days : {25u, 30u, 49u, 50u, 100u}) {
+            SCOPED_TRACE(testing::Message() << days << " days from " << start);
+            // Away to another program and back by a click, then presses in these windows
+            // only: here, however long after.
+            ActsLedger back;
+            back.Started(start);
+            back.Switched(Whose::Another, start + kSecond, false, false);
+            Raw(back, start + 2 * kSecond);
+            back.OwnPress(start + 2 * kSecond);
+            hours(back, start + 2 * kSecond, days);
+            const uint32_t later = start + 2 * kSecond + days * kDay;
+            Raw(back, later);
+            back.OwnPress(later);
+            EXPECT_TRUE(back.View(kT0).Here());
+            EXPECT_EQ(X(back.View(kT0).here), later);
+            // A press elsewhere after it: away; a click back: here.
+            Raw(back, later + kSecond);
+            EXPECT_TRUE(back.View(kT0).Away());
+            Raw(back, later + 2 * kSecond);
+            back.OwnPress(later + 2 * kSecond);
+            EXPECT_TRUE(back.View(kT0).Here());
+
+            // Started that long ago, nothing since: a press elsewhere now is away, and the
+            // user's start is still the last act here.
+            ActsLedger started;
+            started.Started(start);
+            hours(started, start, days);
+            const uint32_t now = start + days * kDay;
+            Raw(started, now);
+            EXPECT_TRUE(started.View(kT0).Away());
+            EXPECT_EQ(X(started.View(kT0).here), start);
+            // A switch to one of these windows, and then a key typed in it.
+            started.Switched(Whose::Ours, now + kSecond, false, false);
+            EXPECT_TRUE(started.OwnPress(now + 2 * kSecond, true, kT0));
+            EXPECT_EQ(X(started.View(kT0).here), now + 2 * kSecond);
+        }
+    }
+}
+
+TEST(ActsLedgerTest, AKeyCountsOnlyWhereTheUsersLastActBeforeItWasHere) {
+    ActsLedger ledger;
+    ledger.Started(100);
+    // Typed here: acts.
+    EXPECT_TRUE(ledger.OwnPress(200, true, kT0));
+    // A click elsewhere, then the window manager gave one of these windows the keyboard on its
+    // own (asked by its map): a key there was meant for the other program.
+    Raw(ledger, 300);
+    ledger.Switched(Whose::Ours, 310, true, false);
+    EXPECT_FALSE(ledger.OwnPress(400, true, kT0));
+    ActsView view = ledger.View(kT0);
+    EXPECT_TRUE(view.Away());
+    EXPECT_EQ(X(view.here), 200u);
+    // Its repeat too; a click here brings the user back, and keys act again.
+    EXPECT_FALSE(ledger.OwnPress(450, true, kT0));
+    Raw(ledger, 500);
+    EXPECT_TRUE(ledger.OwnPress(500, false, kT0));
+    EXPECT_TRUE(ledger.OwnPress(600, true, kT0));
+    EXPECT_TRUE(ledger.View(kT0).Here());
+    // A key is weighed by what came before it, not by a press read after it.
+    ActsLedger order;
+    order.Started(100);
+    Raw(order, 300);
+    EXPECT_TRUE(order.OwnPress(200, true, kT0));
 }
 
 }  // namespace
