@@ -23,7 +23,9 @@
 #include "../../support/OtherProgram.h"
 #include "../../support/TestWindowManager.h"
 #include "../../support/XDisplay.h"
+#include "platform/UserTime.h"
 #include "platform/window/ClientMachine.h"
+#include "platform/window/UserActs.h"
 #include "platform/window/WindowListWatch.h"
 #include "platform/window/WindowManager.h"
 #include "platform/window/testing/WindowTesting.h"
@@ -130,6 +132,29 @@ TEST_F(WindowManagerOnDisplayTest, WithoutAWindowManagerAWindowOfAnotherComputer
     ASSERT_FALSE(ormidon::WindowManagerRuns()) << "the display has a window manager";
     WindowsOfAnotherComputerAreNotThisProcess(display, other,
                                               [&] { return ShownWindow("Elsewhere"); });
+}
+
+// A window that names this process as the one it works with is the partner's only when it is
+// of a program this one started: any client can write a number.
+TEST_F(WindowManagerOnDisplayTest, WithAWindowManagerOnlyAProgramThisOneStartedNamesItsPartner) {
+    ASSERT_TRUE(ormidon::WindowManagerRuns()) << "the display has no window manager";
+    ormidon::UserActs* acts = ormidon::UserActs::Instance();
+    ASSERT_NE(acts, nullptr);
+    // A process of this computer that this one did not start (it need not run).
+    const auto stranger = static_cast<uint32_t>(::getpid()) + 100000;
+    const uint32_t window = ShownWindow("Names this process");
+    other.SetPid(window, stranger);
+    const uint32_t named[3] = {0, 0, static_cast<uint32_t>(::getpid())};
+    other.SetProperty(window, "_ORMIDON_USER_ACTS", XCB_ATOM_CARDINAL, 32, 3, named);
+    ASSERT_TRUE(display.SyncWithProgram());
+    bool partner = true;
+    EXPECT_FALSE(acts->OursOrPartners(window, &partner));
+    EXPECT_FALSE(partner);
+    // Once this program started it, it is.
+    ormidon::NoteStartedProgram(stranger);
+    EXPECT_TRUE(acts->OursOrPartners(window, &partner));
+    EXPECT_TRUE(partner);
+    other.Destroy(window);
 }
 
 TEST_F(WindowManagerOnDisplayTest, WithAWindowManagerAWindowShownNowhereIsTold) {
