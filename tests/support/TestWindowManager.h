@@ -113,10 +113,11 @@ class TestWindowManager {
     // window manager whose focus follows the pointer does. The window's program is told of the
     // focus only as one that came with the pointer.
     void GiveKeyboardThroughThePointer() { m_throughPointer = true; }
-    // From now on, when the window with the keyboard goes, the keyboard goes on to `window`
-    // by itself, but only as the next request for the keyboard comes in, which it then
-    // refuses as older than that hand-over: as a window manager whose own hand-over falls
-    // between a program's reading of the time and its request.
+    // From now on, when the window with the keyboard goes (closes, is withdrawn or minimised),
+    // the keyboard goes on to `window` by itself, but only as the next request for the
+    // keyboard comes in, which it then refuses as older than that hand-over: as a window
+    // manager whose own hand-over falls between a program's reading of the time and its
+    // request.
     void HandKeyboardOnLateTo(uint32_t window) { m_handOnLateTo = window; }
     // What a program asked of the window manager about `window`: a restack (a configure
     // request with a stacking), _NET_ACTIVE_WINDOW, _NET_RESTACK_WINDOW or WM_CHANGE_STATE;
@@ -792,7 +793,8 @@ class TestWindowManager {
         if (hadKeyboard) {
             Focus(XCB_INPUT_FOCUS_POINTER_ROOT);
             SetActive(XCB_NONE);
-            if (m_rule == Rule::Grants) FallBack();
+            m_handOnPending = m_handOnLateTo.load();
+            if (m_rule == Rule::Grants && m_handOnPending == XCB_NONE) FallBack();
         }
         ListClients();
     }

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "DownloadOnDisplay.h"
+#include "platform/window/UserActs.h"
 
 namespace ormidon::test {
 namespace {
@@ -1413,6 +1414,46 @@ TEST_F(DynamicDownloadOnDisplayTest,
     ASSERT_TRUE(keys.Open()) << "no XTest on the display";
     ASSERT_TRUE(keys.Key(0xff1b));
     ASSERT_TRUE(WaitFor([&] { return !display.Managed(player); })) << "Tamburo did not close";
+    EXPECT_TRUE(WaitFor([&] { return display.Active() == sheetWindow; })) << View();
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_TRUE(display.SyncWithProgram()) << View();
+        ASSERT_TRUE(manager.Sync());
+    }
+    EXPECT_EQ(display.Active(), sheetWindow) << View();
+}
+
+// Tamburo minimised from the task bar with the user in it after Exit, under a window manager
+// whose own hand-over to another program's window falls between the program's reading of the
+// time and its request, which it then refuses: the program asks again once it saw that
+// hand-over, and the keyboard comes back to the sheet. Nothing else of the program's asks as
+// Tamburo goes, so only that second request can bring it back.
+TEST_F(DynamicDownloadOnDisplayTest,
+       WithoutAWindowManagerOfTheDisplaysTheSheetGetsTheKeyboardAfterALateHandOverAtAMinimise) {
+    ASSERT_FALSE(ormidon::WindowManagerRuns()) << "the display has a window manager";
+    TestWindowManager manager;
+    OtherProgram other;
+    uint32_t editor = 0, player = 0;
+    std::unique_ptr<CDownloadProgressDlg> window;
+    ASSERT_NO_FATAL_FAILURE(OpenInOrderUnder(manager, other, editor, player, window));
+    ASSERT_NO_FATAL_FAILURE(Finish(*window));
+    ASSERT_NO_FATAL_FAILURE(Exit(*window));
+    ASSERT_TRUE(WaitFor([&] { return display.Active() == player; })) << View();
+    // The user types a letter in Tamburo's window, which does nothing there: the program reads
+    // it from Tamburo's stamp.
+    ormidon::UserActs* acts = ormidon::UserActs::Instance();
+    ASSERT_NE(acts, nullptr);
+    const uint32_t before = acts->Read().here;
+    ormidon::test::XTestDisplay keys;
+    ASSERT_TRUE(keys.Open()) << "no XTest on the display";
+    ASSERT_TRUE(keys.Key('x'));
+    ASSERT_TRUE(WaitFor([&] {
+        const ormidon::ActsView view = acts->Read();
+        return view.inPartner && view.Here() && view.here != before && acts->Resolved();
+    })) << "the program never saw the user in Tamburo: "
+        << View();
+    manager.HandKeyboardOnLateTo(editor);
+    display.MinimiseAsUser(player);
+    ASSERT_TRUE(WaitFor([&] { return display.Iconic(player); })) << "Tamburo was not minimised";
     EXPECT_TRUE(WaitFor([&] { return display.Active() == sheetWindow; })) << View();
     for (int round = 0; round < 3; ++round) {
         ASSERT_TRUE(display.SyncWithProgram()) << View();
