@@ -1462,6 +1462,52 @@ TEST_F(DynamicDownloadOnDisplayTest,
     EXPECT_EQ(display.Active(), sheetWindow) << View();
 }
 
+// A download window opens over Tamburo with the keyboard that the window manager gives it by
+// the time it carries, under either rule: nothing of the program asks for its keyboard while
+// it opens (such a request, decided on a view read just before a click in another program,
+// would reach a granting window manager after the click, which it grants).
+class OpeningWindowTest : public DynamicDownloadOnDisplayTest,
+                          public ::testing::WithParamInterface<TestWindowManager::Rule> {};
+
+TEST_P(OpeningWindowTest, WithoutAWindowManagerOfTheDisplaysItAsksNoKeyboard) {
+    ASSERT_FALSE(ormidon::WindowManagerRuns()) << "the display has a window manager";
+    TestWindowManager manager(GetParam());
+    ASSERT_NO_FATAL_FAILURE(ShowSheetUnder(manager));
+    const uint32_t player = StartPlayer();
+    ASSERT_NE(player, 0u);
+    display.ActivateAsUser(sheetWindow);
+    ASSERT_TRUE(WaitFor([&] { return display.Active() == sheetWindow; })) << View();
+    ASSERT_TRUE(manager.Sync());
+    const std::size_t before = manager.Requests().size();
+    const auto window = OpenDownload("CH01_0001.dvr");
+    const auto self = static_cast<uint32_t>(window->winId());
+    ASSERT_TRUE(WaitFor([&] {
+        return display.Active() == self &&
+               window->Order()->State() == PlayerWindowOrder::PlayerState::InOrder;
+    })) << View();
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(display.SyncWithProgram()) << View();
+        ASSERT_TRUE(SyncWithPlayer(player));
+        ASSERT_TRUE(manager.Sync());
+    }
+    const auto requests = manager.Requests();
+    for (std::size_t i = before; i < requests.size(); ++i)
+        EXPECT_FALSE(requests[i].what == "_NET_ACTIVE_WINDOW" && requests[i].window == self &&
+                     requests[i].source == 1)
+            << "the keyboard asked for the opening window at " << requests[i].time << "; "
+            << View();
+    ASSERT_NO_FATAL_FAILURE(Finish(*window));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rule, OpeningWindowTest,
+                         ::testing::Values(TestWindowManager::Rule::WeighsTimes,
+                                           TestWindowManager::Rule::Grants),
+                         [](const ::testing::TestParamInfo<TestWindowManager::Rule>& rule) {
+                             return std::string(rule.param == TestWindowManager::Rule::Grants
+                                                    ? "Granting"
+                                                    : "WeighingTimes");
+                         });
+
 // While another program has the keyboard nothing is asked of the window manager for the
 // download's windows (the sheet, the download window, Tamburo's): no raise, no lower, no
 // restack and no keyboard, whatever comes meanwhile (reports, a move of Tamburo's window, the
