@@ -483,6 +483,57 @@ INSTANTIATE_TEST_SUITE_P(Opening, AwayAgainTest,
                                             ::testing::Values(Rule::WeighsTimes, Rule::Grants)),
                          AwayAgainName);
 
+// Keys typed on into a window that the window manager gave the keyboard on its own. The user
+// clicks another program (one that stamps no time, so that a granting window manager gives a
+// new window the keyboard as it maps it, whatever its time) right after this program read the
+// user's acts for a window's map, and goes on typing, Escape, Return and a letter meant for
+// that program, which the window manager hands to the new window. Nothing is done there (the
+// download is not cancelled, the box not answered), and the window, shown over the program the
+// user is in, is minimised (WM_STATE iconic) and gives the keyboard back; once the user is
+// back in the sheet it comes up with the keyboard.
+class TypedOnTest : public OwnWindowManagerTest, public ::testing::WithParamInterface<Opening> {};
+
+TEST_P(TypedOnTest, WithoutAWindowManagerOfTheDisplaysKeysMeantForAnotherProgramDoNothing) {
+    const Opening opening = GetParam();
+    TestWindowManager manager(Rule::Grants);
+    ASSERT_NO_FATAL_FAILURE(ShowUnder(manager, opening));
+    const std::size_t downloads = Downloads() + (opening == Opening::MessageBox ? 0 : 1);
+    manager.SwitchAtNextMapRequest(editor);
+    manager.TypeAtNextMapFocus({kEscape, kReturn, kLetterX});
+    ASSERT_NO_FATAL_FAILURE(Open(opening));
+    const auto opened = static_cast<uint32_t>(OwnWidget(opening)->winId());
+    ASSERT_TRUE(WaitFor([&] { return manager.TypedAtAMap() == 3; }))
+        << "the window manager never gave the window the keyboard at its map and typed there ("
+        << manager.Fired(At::NextMapRequest)
+        << " press at the map): " << View(&manager, nullptr, opened, editor);
+    ASSERT_EQ(manager.Unpressed(), 0) << "nothing of the other program showed to press on";
+    ASSERT_NO_FATAL_FAILURE(Settle(&manager, opened));
+    // Nothing was done in the window.
+    if (window) {
+        ASSERT_TRUE(window->isVisible() && !window->Cancelled())
+            << "the download was cancelled: " << View(&manager, nullptr, opened, editor);
+    }
+    if (box) {
+        ASSERT_EQ(answer.load(), -1) << "the box was answered";
+    }
+    ASSERT_TRUE(WaitFor([&] { return Downloads() >= downloads; })) << "the download never started";
+    ExpectNothingTyped(downloads);
+    // It came over the program the user is in: minimised, and the keyboard back there.
+    EXPECT_TRUE(WaitFor([&] { return display.Iconic(opened) && InFront(editor); }))
+        << "the window was not minimised, the other program given the keyboard back: "
+        << View(&manager, nullptr, opened, editor);
+    ASSERT_NO_FATAL_FAILURE(ExpectTheDownloadEnds(downloads));
+    ASSERT_NO_FATAL_FAILURE(Settle(&manager, opened));
+    EXPECT_TRUE(display.Iconic(opened) && InFront(editor))
+        << "the end: " << View(&manager, nullptr, opened, editor);
+    ASSERT_NO_FATAL_FAILURE(ExpectBack(opening, opened, true));
+}
+
+INSTANTIATE_TEST_SUITE_P(Opening, TypedOnTest,
+                         ::testing::Values(Opening::DynamicWindow, Opening::PlainWindow,
+                                           Opening::MessageBox),
+                         OpeningName);
+
 // Under openbox and metacity, a real click at a moment of the opening. ------------------------
 
 struct ClickMoment {
