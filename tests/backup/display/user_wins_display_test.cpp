@@ -540,6 +540,10 @@ struct ClickMoment {
     const char* name;
     Moment moment;
     int delayMs;
+    // The other program stamps each press on its window (_NET_WM_USER_TIME), as a toolkit
+    // does; or none at all, as a plain Xlib program (xmessage) does: openbox then gives a new
+    // window the keyboard as it maps it, whatever its time.
+    bool stamped = true;
 };
 
 constexpr ClickMoment kMoments[] = {
@@ -568,8 +572,8 @@ class ClickAtAMomentTest : public UserWinsTest,
 TEST_P(ClickAtAMomentTest, WithAWindowManagerTheUsersClickWins) {
     const auto [opening, moment] = GetParam();
     ASSERT_NO_FATAL_FAILURE(ShowSheetBesideAnotherProgram(other, editor));
-    // A program the user works in: its toolkit stamps each press.
-    other.StampPresses(editor);
+    // A program the user works in: its toolkit stamps each press, or it stamps none.
+    if (moment.stamped) other.StampPresses(editor);
     ASSERT_NO_FATAL_FAILURE(Prepare(opening));
     UserClick click(editor, moment.moment, moment.delayMs);
     ASSERT_TRUE(click.Ready()) << "no XTest on the display";
@@ -593,6 +597,24 @@ std::string MomentName(const ::testing::TestParamInfo<std::tuple<Opening, ClickM
 INSTANTIATE_TEST_SUITE_P(Moment, ClickAtAMomentTest,
                          ::testing::Combine(::testing::ValuesIn(kOpenings),
                                             ::testing::ValuesIn(kMoments)),
+                         MomentName);
+
+// The same moments in a program that stamps no time, with the windows that keep the sheet
+// waiting, which openbox would give the keyboard at their map.
+constexpr ClickMoment kUnstampedMoments[] = {
+    {"AtCreation", Moment::AtCreation, 0, false},
+    {"AtMap", Moment::AtMap, 0, false},
+    {"5msAfterCreation", Moment::AfterCreation, 5, false},
+    {"20msAfterCreation", Moment::AfterCreation, 20, false},
+    {"50msAfterCreation", Moment::AfterCreation, 50, false},
+    {"100msAfterCreation", Moment::AfterCreation, 100, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(UnstampedMoment, ClickAtAMomentTest,
+                         ::testing::Combine(::testing::Values(Opening::DynamicWindow,
+                                                              Opening::PlainWindow,
+                                                              Opening::MessageBox),
+                                            ::testing::ValuesIn(kUnstampedMoments)),
                          MomentName);
 
 // A program the user launches right after the window showed, under openbox and metacity:
