@@ -22,6 +22,7 @@
 #include <iostream>
 #include <mutex>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -360,6 +361,8 @@ struct KeyAfterTheStart {
     // a window manager that weighs times then knows of it; or it stamps none.
     bool stamped;
 };
+
+void PrintTo(const KeyAfterTheStart& row, std::ostream* out) { *out << row.name; }
 
 class KeyAfterTheStartTest : public ProgramStartTest,
                              public ::testing::WithParamInterface<KeyAfterTheStart> {};
