@@ -61,10 +61,10 @@ class KeyAtAMoment {
         m_root = xcb_setup_roots_iterator(setup).data->root;
         m_idMask = setup->resource_id_mask;
         m_notOf = {setup->resource_id_base & ~m_idMask, other & ~m_idMask};
+        static constexpr char kCheck[] = "_NET_SUPPORTING_WM_CHECK";
         XReply<xcb_intern_atom_reply_t> check(
-            xcb_intern_atom_reply(m_connection,
-                                  xcb_intern_atom(m_connection, 0, 24, "_NET_SUPPORTING_WM_CHECK"),
-                                  nullptr),
+            xcb_intern_atom_reply(
+                m_connection, xcb_intern_atom(m_connection, 0, sizeof kCheck - 1, kCheck), nullptr),
             &std::free);
         if (check) {
             XReply<xcb_get_property_reply_t> manager(
