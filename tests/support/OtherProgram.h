@@ -18,7 +18,10 @@
 namespace ormidon::test {
 
 // Another program on the display: a plain window of a connection of its own, which names no
-// process. It also watches what is asked of the window manager.
+// process. It also watches what is asked of the window manager. Its windows carry no user time
+// (_NET_WM_USER_TIME) unless it is noted or StampPresses stamps them, as a plain Xlib
+// program's (xmessage) do: openbox then gives a new window of any program the keyboard as it
+// maps it, whatever that window's time.
 class OtherProgram {
   public:
     OtherProgram() : m_connection(xcb_connect(nullptr, nullptr)) {

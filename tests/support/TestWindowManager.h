@@ -25,7 +25,9 @@
 // through XTest (the display sees a real press, as from a hand), then gives the window the
 // keyboard and raises it, as on a click, before it takes the next event and without waiting
 // for any program. From the press on it keeps what programs ask (AskedSinceThePress): the
-// requests above and every map, with the display's time as it took each.
+// requests above and every map, with the display's time as it took each. And as it gives a new
+// window the keyboard at its map, the user can type on there, keys meant for the program the
+// user was in.
 //
 // It runs on a thread of its own with a connection of its own; it ends (request, wake, join)
 // when it goes, and leaves the windows where they are, the minimised ones mapped again.
@@ -113,10 +115,11 @@ class TestWindowManager {
     // window manager whose focus follows the pointer does. The window's program is told of the
     // focus only as one that came with the pointer.
     void GiveKeyboardThroughThePointer() { m_throughPointer = true; }
-    // From now on, when the window with the keyboard goes, the keyboard goes on to `window`
-    // by itself, but only as the next request for the keyboard comes in, which it then
-    // refuses as older than that hand-over: as a window manager whose own hand-over falls
-    // between a program's reading of the time and its request.
+    // From now on, when the window with the keyboard goes (closes, is withdrawn or minimised),
+    // the keyboard goes on to `window` by itself, but only as the next request for the
+    // keyboard comes in, which it then refuses as older than that hand-over: as a window
+    // manager whose own hand-over falls between a program's reading of the time and its
+    // request.
     void HandKeyboardOnLateTo(uint32_t window) { m_handOnLateTo = window; }
     // What a program asked of the window manager about `window`: a restack (a configure
     // request with a stacking), _NET_ACTIVE_WINDOW, _NET_RESTACK_WINDOW or WM_CHANGE_STATE;
@@ -252,6 +255,20 @@ class TestWindowManager {
     // program created unmapped, is mapped as a program the user just launched, and the user
     // clicks it (the keyboard, on top).
     void MapAfterNextShow(uint32_t other) { Arm(At::AfterNextShow, other); }
+    // Once, as the window manager next gives a window the keyboard on its own as it maps it
+    // (its program asked for nothing: weighing, a window stamped no older than the user's
+    // time; granting, any window while the one with the keyboard stamps no time), the user
+    // goes on typing `keysyms` there right after, before the window manager takes the next
+    // event: each key pressed and released through XTest, as one who types on in the program
+    // they were in and has not seen the new window yet. TypedAtAMap() counts the keys typed.
+    void TypeAtNextMapFocus(std::vector<uint32_t> keysyms) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_typeAtMap = std::move(keysyms);
+    }
+    int TypedAtAMap() const {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_typedAtMap;
+    }
     // True while the switch armed at `point` waits for its moment.
     bool Pending(At point) const {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -792,7 +809,8 @@ class TestWindowManager {
         if (hadKeyboard) {
             Focus(XCB_INPUT_FOCUS_POINTER_ROOT);
             SetActive(XCB_NONE);
-            if (m_rule == Rule::Grants) FallBack();
+            m_handOnPending = m_handOnLateTo.load();
+            if (m_rule == Rule::Grants && m_handOnPending == XCB_NONE) FallBack();
         }
         ListClients();
     }
@@ -879,8 +897,48 @@ class TestWindowManager {
         } else {
             xcb_map_window(m_connection, window);
             Activate(window);
+            TypeArmedKeys();
         }
         Shown(window);
+    }
+    // The keys armed to be typed at a map's focus, typed now.
+    void TypeArmedKeys() {
+        std::optional<std::vector<uint32_t>> keys;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            keys.swap(m_typeAtMap);
+        }
+        if (!keys || !m_xtest) return;
+        int typed = 0;
+        for (const uint32_t keysym : *keys) {
+            const uint8_t code = Keycode(keysym);
+            if (code == 0) continue;
+            xcb_test_fake_input(m_connection, XCB_KEY_PRESS, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0,
+                                0);
+            xcb_test_fake_input(m_connection, XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, XCB_NONE, 0,
+                                0, 0);
+            ++typed;
+        }
+        xcb_flush(m_connection);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_typedAtMap += typed;
+    }
+    // The key code of `keysym` on the display (the first of its level); 0 when it has none.
+    uint8_t Keycode(uint32_t keysym) {
+        const xcb_setup_t* setup = xcb_get_setup(m_connection);
+        const uint8_t first = setup->min_keycode;
+        const int count = setup->max_keycode - first + 1;
+        xcb_get_keyboard_mapping_reply_t* mapping = xcb_get_keyboard_mapping_reply(
+            m_connection,
+            xcb_get_keyboard_mapping(m_connection, first, static_cast<uint8_t>(count)), nullptr);
+        if (mapping == nullptr) return 0;
+        const xcb_keysym_t* keysyms = xcb_get_keyboard_mapping_keysyms(mapping);
+        const int perCode = mapping->keysyms_per_keycode;
+        uint8_t found = 0;
+        for (int code = 0; code < count && found == 0; ++code)
+            if (keysyms[code * perCode] == keysym) found = static_cast<uint8_t>(first + code);
+        std::free(mapping);
+        return found;
     }
     // After a window was shown for its program: a launch armed for that moment.
     void Shown(xcb_window_t window) {
@@ -1194,6 +1252,8 @@ class TestWindowManager {
     std::optional<Press> m_press;
     std::vector<Request> m_sincePress;
     int m_unpressed = 0;
+    std::optional<std::vector<uint32_t>> m_typeAtMap;
+    int m_typedAtMap = 0;
 
     bool m_running = false;
     std::atomic<bool> m_throughPointer{false};

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "DownloadOnDisplay.h"
+#include "platform/window/UserActs.h"
 
 namespace ormidon::test {
 namespace {
@@ -1420,6 +1421,92 @@ TEST_F(DynamicDownloadOnDisplayTest,
     }
     EXPECT_EQ(display.Active(), sheetWindow) << View();
 }
+
+// Tamburo minimised from the task bar with the user in it after Exit, under a window manager
+// whose own hand-over to another program's window falls between the program's reading of the
+// time and its request, which it then refuses: the program asks again once it saw that
+// hand-over, and the keyboard comes back to the sheet. Nothing else of the program's asks as
+// Tamburo goes, so only that second request can bring it back.
+TEST_F(DynamicDownloadOnDisplayTest,
+       WithoutAWindowManagerOfTheDisplaysTheSheetGetsTheKeyboardAfterALateHandOverAtAMinimise) {
+    ASSERT_FALSE(ormidon::WindowManagerRuns()) << "the display has a window manager";
+    TestWindowManager manager;
+    OtherProgram other;
+    uint32_t editor = 0, player = 0;
+    std::unique_ptr<CDownloadProgressDlg> window;
+    ASSERT_NO_FATAL_FAILURE(OpenInOrderUnder(manager, other, editor, player, window));
+    ASSERT_NO_FATAL_FAILURE(Finish(*window));
+    ASSERT_NO_FATAL_FAILURE(Exit(*window));
+    ASSERT_TRUE(WaitFor([&] { return display.Active() == player; })) << View();
+    // The user types a letter in Tamburo's window, which does nothing there: the program reads
+    // it from Tamburo's stamp.
+    ormidon::UserActs* acts = ormidon::UserActs::Instance();
+    ASSERT_NE(acts, nullptr);
+    const uint32_t before = acts->Read().here;
+    ormidon::test::XTestDisplay keys;
+    ASSERT_TRUE(keys.Open()) << "no XTest on the display";
+    ASSERT_TRUE(keys.Key('x'));
+    ASSERT_TRUE(WaitFor([&] {
+        const ormidon::ActsView view = acts->Read();
+        return view.inPartner && view.Here() && view.here != before && acts->Resolved();
+    })) << "the program never saw the user in Tamburo: "
+        << View();
+    manager.HandKeyboardOnLateTo(editor);
+    display.MinimiseAsUser(player);
+    ASSERT_TRUE(WaitFor([&] { return display.Iconic(player); })) << "Tamburo was not minimised";
+    EXPECT_TRUE(WaitFor([&] { return display.Active() == sheetWindow; })) << View();
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_TRUE(display.SyncWithProgram()) << View();
+        ASSERT_TRUE(manager.Sync());
+    }
+    EXPECT_EQ(display.Active(), sheetWindow) << View();
+}
+
+// A download window opens over Tamburo with the keyboard that the window manager gives it by
+// the time it carries, under either rule: nothing of the program asks for its keyboard while
+// it opens (such a request, decided on a view read just before a click in another program,
+// would reach a granting window manager after the click, which it grants).
+class OpeningWindowTest : public DynamicDownloadOnDisplayTest,
+                          public ::testing::WithParamInterface<TestWindowManager::Rule> {};
+
+TEST_P(OpeningWindowTest, WithoutAWindowManagerOfTheDisplaysItAsksNoKeyboard) {
+    ASSERT_FALSE(ormidon::WindowManagerRuns()) << "the display has a window manager";
+    TestWindowManager manager(GetParam());
+    ASSERT_NO_FATAL_FAILURE(ShowSheetUnder(manager));
+    const uint32_t player = StartPlayer();
+    ASSERT_NE(player, 0u);
+    display.ActivateAsUser(sheetWindow);
+    ASSERT_TRUE(WaitFor([&] { return display.Active() == sheetWindow; })) << View();
+    ASSERT_TRUE(manager.Sync());
+    const std::size_t before = manager.Requests().size();
+    const auto window = OpenDownload("CH01_0001.dvr");
+    const auto self = static_cast<uint32_t>(window->winId());
+    ASSERT_TRUE(WaitFor([&] {
+        return display.Active() == self &&
+               window->Order()->State() == PlayerWindowOrder::PlayerState::InOrder;
+    })) << View();
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(display.SyncWithProgram()) << View();
+        ASSERT_TRUE(SyncWithPlayer(player));
+        ASSERT_TRUE(manager.Sync());
+    }
+    const auto requests = manager.Requests();
+    for (std::size_t i = before; i < requests.size(); ++i)
+        EXPECT_FALSE(requests[i].what == "_NET_ACTIVE_WINDOW" && requests[i].window == self &&
+                     requests[i].source == 1)
+            << "the keyboard asked for the opening window at " << requests[i].time << "; "
+            << View();
+    ASSERT_NO_FATAL_FAILURE(Finish(*window));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rule, OpeningWindowTest,
+                         ::testing::Values(TestWindowManager::Rule::WeighsTimes,
+                                           TestWindowManager::Rule::Grants),
+                         [](const ::testing::TestParamInfo<TestWindowManager::Rule>& rule) {
+                             return std::string(rule.param == TestWindowManager::Rule::Grants
+                                                    ? "Granting"
+                                                    : "WeighingTimes");
+                         });
 
 // While another program has the keyboard nothing is asked of the window manager for the
 // download's windows (the sheet, the download window, Tamburo's): no raise, no lower, no

@@ -483,12 +483,67 @@ INSTANTIATE_TEST_SUITE_P(Opening, AwayAgainTest,
                                             ::testing::Values(Rule::WeighsTimes, Rule::Grants)),
                          AwayAgainName);
 
+// Keys typed on into a window that the window manager gave the keyboard on its own. The user
+// clicks another program (one that stamps no time, so that a granting window manager gives a
+// new window the keyboard as it maps it, whatever its time) right after this program read the
+// user's acts for a window's map, and goes on typing, Escape, Return and a letter meant for
+// that program, which the window manager hands to the new window. Nothing is done there (the
+// download is not cancelled, the box not answered), and the window, shown over the program the
+// user is in, is minimised (WM_STATE iconic) and gives the keyboard back; once the user is
+// back in the sheet it comes up with the keyboard.
+class TypedOnTest : public OwnWindowManagerTest, public ::testing::WithParamInterface<Opening> {};
+
+TEST_P(TypedOnTest, WithoutAWindowManagerOfTheDisplaysKeysMeantForAnotherProgramDoNothing) {
+    const Opening opening = GetParam();
+    TestWindowManager manager(Rule::Grants);
+    ASSERT_NO_FATAL_FAILURE(ShowUnder(manager, opening));
+    const std::size_t downloads = Downloads() + (opening == Opening::MessageBox ? 0 : 1);
+    manager.SwitchAtNextMapRequest(editor);
+    manager.TypeAtNextMapFocus({kEscape, kReturn, kLetterX});
+    ASSERT_NO_FATAL_FAILURE(Open(opening));
+    const auto opened = static_cast<uint32_t>(OwnWidget(opening)->winId());
+    ASSERT_TRUE(WaitFor([&] { return manager.TypedAtAMap() == 3; }))
+        << "the window manager never gave the window the keyboard at its map and typed there ("
+        << manager.Fired(At::NextMapRequest)
+        << " press at the map): " << View(&manager, nullptr, opened, editor);
+    ASSERT_EQ(manager.Unpressed(), 0) << "nothing of the other program showed to press on";
+    ASSERT_NO_FATAL_FAILURE(Settle(&manager, opened));
+    // Nothing was done in the window.
+    if (window) {
+        ASSERT_TRUE(window->isVisible() && !window->Cancelled())
+            << "the download was cancelled: " << View(&manager, nullptr, opened, editor);
+    }
+    if (box) {
+        ASSERT_EQ(answer.load(), -1) << "the box was answered";
+    }
+    ASSERT_TRUE(WaitFor([&] { return Downloads() >= downloads; })) << "the download never started";
+    ExpectNothingTyped(downloads);
+    // It came over the program the user is in: minimised, and the keyboard back there.
+    EXPECT_TRUE(WaitFor([&] { return display.Iconic(opened) && InFront(editor); }))
+        << "the window was not minimised, the other program given the keyboard back: "
+        << View(&manager, nullptr, opened, editor);
+    ASSERT_NO_FATAL_FAILURE(ExpectTheDownloadEnds(downloads));
+    ASSERT_NO_FATAL_FAILURE(Settle(&manager, opened));
+    EXPECT_TRUE(display.Iconic(opened) && InFront(editor))
+        << "the end: " << View(&manager, nullptr, opened, editor);
+    ASSERT_NO_FATAL_FAILURE(ExpectBack(opening, opened, true));
+}
+
+INSTANTIATE_TEST_SUITE_P(Opening, TypedOnTest,
+                         ::testing::Values(Opening::DynamicWindow, Opening::PlainWindow,
+                                           Opening::MessageBox),
+                         OpeningName);
+
 // Under openbox and metacity, a real click at a moment of the opening. ------------------------
 
 struct ClickMoment {
     const char* name;
     Moment moment;
     int delayMs;
+    // The other program stamps each press on its window (_NET_WM_USER_TIME), as a toolkit
+    // does; or none at all, as a plain Xlib program (xmessage) does: openbox then gives a new
+    // window the keyboard as it maps it, whatever its time.
+    bool stamped = true;
 };
 
 constexpr ClickMoment kMoments[] = {
@@ -517,8 +572,8 @@ class ClickAtAMomentTest : public UserWinsTest,
 TEST_P(ClickAtAMomentTest, WithAWindowManagerTheUsersClickWins) {
     const auto [opening, moment] = GetParam();
     ASSERT_NO_FATAL_FAILURE(ShowSheetBesideAnotherProgram(other, editor));
-    // A program the user works in: its toolkit stamps each press.
-    other.StampPresses(editor);
+    // A program the user works in: its toolkit stamps each press, or it stamps none.
+    if (moment.stamped) other.StampPresses(editor);
     ASSERT_NO_FATAL_FAILURE(Prepare(opening));
     UserClick click(editor, moment.moment, moment.delayMs);
     ASSERT_TRUE(click.Ready()) << "no XTest on the display";
@@ -542,6 +597,24 @@ std::string MomentName(const ::testing::TestParamInfo<std::tuple<Opening, ClickM
 INSTANTIATE_TEST_SUITE_P(Moment, ClickAtAMomentTest,
                          ::testing::Combine(::testing::ValuesIn(kOpenings),
                                             ::testing::ValuesIn(kMoments)),
+                         MomentName);
+
+// The same moments in a program that stamps no time, with the windows that keep the sheet
+// waiting, which openbox would give the keyboard at their map.
+constexpr ClickMoment kUnstampedMoments[] = {
+    {"AtCreation", Moment::AtCreation, 0, false},
+    {"AtMap", Moment::AtMap, 0, false},
+    {"5msAfterCreation", Moment::AfterCreation, 5, false},
+    {"20msAfterCreation", Moment::AfterCreation, 20, false},
+    {"50msAfterCreation", Moment::AfterCreation, 50, false},
+    {"100msAfterCreation", Moment::AfterCreation, 100, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(UnstampedMoment, ClickAtAMomentTest,
+                         ::testing::Combine(::testing::Values(Opening::DynamicWindow,
+                                                              Opening::PlainWindow,
+                                                              Opening::MessageBox),
+                                            ::testing::ValuesIn(kUnstampedMoments)),
                          MomentName);
 
 // A program the user launches right after the window showed, under openbox and metacity:
