@@ -1,10 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <sstream>
-#include <thread>
+#include <stop_token>
 
 #include "../support/EngineHarness.h"
 #include "../support/TempFolder.h"
@@ -22,6 +23,30 @@ using ormidon::kInfinite;
 using ormidon::test::AppRecordScope;
 using ormidon::test::WaitUntil;
 
+// Keeps a thread running past the stop that gives up on it, whatever the machine's load: made
+// before the stop can come, it takes the overrun count at the stop's request; Hold returns once
+// the count rose past it (the stop's bounded join ran out: stops are made one at a time), or
+// after a bound, so a stop that never gives up fails the test instead of hanging it.
+class OutlastedStop {
+  public:
+    explicit OutlastedStop(std::stop_token stop)
+        : onStop_(std::move(stop), [this] {
+              overrunsAtStop_ = ThreadSlot::OverrunCount();
+              stopped_ = true;
+          }) {}
+
+    void Hold() const {
+        WaitUntil([this] { return stopped_ && ThreadSlot::OverrunCount() > overrunsAtStop_; },
+                  30000);
+    }
+
+  private:
+    std::atomic<uint32_t> overrunsAtStop_{0};
+    std::atomic<bool> stopped_{false};
+    // Last: its callback may run as it is made, when the stop came already.
+    std::stop_callback<std::function<void()>> onStop_;
+};
+
 // Stand-in frame threads: each waits for its stop event (or its stop) and counts runs.
 class StandInPipeline final : public LivePipeline {
   public:
@@ -32,8 +57,10 @@ class StandInPipeline final : public LivePipeline {
         Run(g_lpApp->h_EndofGetJpegImageEvent, stop, fetchRuns);
     }
     void Jpeg_Compose_Image_Data_Thread(std::stop_token stop) override {
+        std::optional<OutlastedStop> outlasted;
+        if (composeOverruns) outlasted.emplace(stop);
         Run(g_lpApp->h_EndofGetJpegImageEvent, stop, composeRuns);
-        std::this_thread::sleep_for(composeLag);
+        if (outlasted) outlasted->Hold();
     }
     void Jpeg_Show_Image_Data_Thread(std::stop_token stop) override {
         Run(g_lpApp->h_EndofShowImageEvent, stop, showRuns);
@@ -46,7 +73,7 @@ class StandInPipeline final : public LivePipeline {
 
     std::atomic<int> fetchRuns{0}, composeRuns{0}, showRuns{0};
     std::atomic<int> recorderStarts{0}, recorderStops{0};
-    std::chrono::milliseconds composeLag{0};  // how long the compose thread ends late
+    bool composeOverruns = false;  // the compose thread ends only once its stop gave up
 
   private:
     static void Run(Event& stopEvent, std::stop_token stop, std::atomic<int>& runs) {
@@ -215,16 +242,22 @@ TEST(AppResourcesTest, AThreadThatOverrunsItsBoundIsTracedAndTheStopGoesOn) {
     ormidon::test::TempFolder folder;
     InitTraceFile(100, folder.path().string());
     StandInPipeline pipeline;
-    const auto late = std::chrono::milliseconds(ThreadSlot::kSchedulingAllowanceMs + 200);
-    pipeline.composeLag = late;
+    pipeline.composeOverruns = true;
+    Event reLoginHolds(true, false);
     {
         AppRecordScope scope;
         CAppObject& app = scope.App();
         ASSERT_TRUE(AllocateSystemBuffer());
         ASSERT_TRUE(InitProcessResource());
         ASSERT_TRUE(InitLoginResource());
-        ASSERT_TRUE(app.h_ReLoginThread.Start(
-            [late](std::stop_token) { std::this_thread::sleep_for(late); }));
+        ASSERT_TRUE(app.h_ReLoginThread.Start([&](std::stop_token stop) {
+            OutlastedStop outlasted(std::move(stop));
+            reLoginHolds.Set();
+            outlasted.Hold();
+        }));
+        // Both overrunning threads wait for their stops.
+        ASSERT_TRUE(reLoginHolds.Wait(10000));
+        ASSERT_TRUE(WaitUntil([&] { return pipeline.composeRuns == 1; }));
 
         EXPECT_TRUE(ExitProcessResource());
         EXPECT_TRUE(PipelineEmpty(app));

@@ -120,6 +120,7 @@ class UserWinsTest : public DynamicDownloadOnDisplayTest {
 
     // Opens the window; the user's press comes at its point meanwhile.
     void Open(Opening opening) {
+        downloadsBeforeOpen = Downloads();
         switch (opening) {
             case Opening::DynamicWindow:
             case Opening::DynamicWindowReused:
@@ -315,6 +316,11 @@ class UserWinsTest : public DynamicDownloadOnDisplayTest {
         // soon as the program sees where it is.
         EXPECT_TRUE(WaitFor([&] { return InFront(to); })) << View(manager, click, opened, to);
         ExpectNothingAsked(manager, click, opened, to);
+        // Only a download after the window's own is another: the recorder saw that one first.
+        if (window) {
+            ASSERT_TRUE(WaitFor([&] { return Downloads() > downloadsBeforeOpen; }))
+                << "the recorder never saw the download of the window that opened";
+        }
         const std::size_t downloads = Downloads();
         ASSERT_NO_FATAL_FAILURE(TypeThere(to));
         ASSERT_NO_FATAL_FAILURE(Settle(manager, opened));
@@ -352,6 +358,7 @@ class UserWinsTest : public DynamicDownloadOnDisplayTest {
     uint32_t launched = 0;
     uint32_t player = 0;
     std::unique_ptr<CDownloadProgressDlg> window;
+    std::size_t downloadsBeforeOpen = 0;  // the recorder's downloads when Open began
     uint32_t self = 0;
     pid_t tamburo = 0;
     std::vector<pid_t> started;
