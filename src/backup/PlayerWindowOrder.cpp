@@ -51,6 +51,14 @@ std::optional<QPoint> ShownPlace(uint64_t window) {
     return shown->frame.marginsRemoved(shown->borders).topLeft();
 }
 
+// Where the window manager last said `window` is (Qt takes its word), when the display shows it
+// at `shown`, elsewhere: still on its way there, as a window manager animates a window coming
+// back from minimised (or Qt keeps a place asked for that was refused). None when they agree.
+std::optional<QPoint> HeadingFor(const QWidget* window, QPoint shown) {
+    const QPoint told = window->geometry().topLeft();
+    return Close(told, shown) ? std::nullopt : std::optional<QPoint>(told);
+}
+
 }  // namespace
 
 PlayerWindowOrder::PlayerWindowOrder(QWidget* window, ormidon::PlayerLink* link)
@@ -484,22 +492,29 @@ void PlayerWindowOrder::FollowPlacement(bool answered) {
             // Until the window manager showed the opened window, its moves are its placement.
             SettleOnceShown();
             return;
-        case Placement::Placing: {
-            // The window manager's answer ends it, whatever it says: where it was asked to be,
-            // where it was before (a refusal), or where the window manager put it instead.
-            // Qt's view may keep the place asked for: the display's is the placed one.
-            if (!answered) return;
-            const std::optional<QPoint> shown = ShownPlace(Self());
-            if (!shown) return;
-            m_placement = Placement::Placed;
-            m_placedAt = *shown;
+        case Placement::Placing:
+            // Ended once the window manager settled the request (PlaceBesidePlayer): a move
+            // told of before may be one of its own that was under way, the window still where
+            // it was.
             return;
-        }
         case Placement::Placed: {
-            // A move that the program did not ask for is the user's.
+            // A move that the program did not ask for is the user's; not one of the window
+            // manager's on the way to where it said the window goes.
             if (!answered) return;
             const std::optional<QPoint> shown = ShownPlace(Self());
-            if (shown && !Close(*shown, m_placedAt)) m_placement = Placement::MovedByUser;
+            if (!shown || Close(*shown, m_placedAt)) return;
+            if (m_headingFor && Close(*shown, *m_headingFor)) {
+                m_placedAt = *shown;
+                m_headingFor.reset();
+                return;
+            }
+            if (m_headingFor && HeadingFor(m_window, *shown)) {
+                // On its way still, or Qt has yet to take the window manager's word on the
+                // move: looked at again at the next change (Qt's move is one).
+                m_bAnswered = true;
+                return;
+            }
+            m_placement = Placement::MovedByUser;
             return;
         }
         case Placement::MovedByUser:
@@ -516,6 +531,7 @@ void PlayerWindowOrder::SettleOnceShown() {
     if (!shown) return;
     m_placement = Placement::Placed;
     m_placedAt = *shown;
+    m_headingFor = HeadingFor(m_window, *shown);
 }
 
 void PlayerWindowOrder::KeepBesidePlayer() {
@@ -534,7 +550,13 @@ void PlayerWindowOrder::KeepBesidePlayer() {
     }
     const std::optional<ormidon::WindowFrame> player = ormidon::FrameOfWindow(m_player);
     const std::optional<ormidon::WindowFrame> self = ormidon::FrameOfWindow(Self());
-    if (player && self && player->frame.intersects(self->frame)) PlaceBesidePlayer();
+    if (!player || !self) return;
+    // Where it still stands as placed beside an earlier frame of the player's window, it goes
+    // along: that frame may have been one the window manager showed on its way (as it
+    // animates the window's coming back from minimised).
+    const bool leftBehind = m_askedBeside && *m_askedBeside != player->frame && m_askedAt &&
+                            Close(self->frame.marginsRemoved(self->borders).topLeft(), *m_askedAt);
+    if (leftBehind || player->frame.intersects(self->frame)) PlaceBesidePlayer();
 }
 
 QRect PlayerWindowOrder::WatchedFrame() const {
@@ -555,15 +577,15 @@ void PlayerWindowOrder::PlaceBesidePlayer() {
     const QScreen* screen = QGuiApplication::screenAt(player->frame.center());
     if (screen == nullptr) screen = m_window->screen();
     if (screen == nullptr) return;
-    // Once shown, the window's own frame; before, the window manager frames it as it frames
-    // the player's.
-    const QRect frame = m_window->frameGeometry();
+    // Once the window manager shows it, the window's own frame as the display has it (Qt's may
+    // still be short of the frame for a while); before, the window manager frames it as it
+    // frames the player's.
     const QRect client = m_window->geometry();
-    const QMargins borders =
-        m_bShown && frame != client
-            ? QMargins(client.left() - frame.left(), client.top() - frame.top(),
-                       frame.right() - client.right(), frame.bottom() - client.bottom())
-            : player->borders;
+    const std::optional<ormidon::WindowFrame> own =
+        m_bShown && ormidon::IsShownWindowOf(Self(), static_cast<int64_t>(::getpid()))
+            ? ormidon::FrameOfWindow(Self())
+            : std::nullopt;
+    const QMargins borders = own ? own->borders : player->borders;
     const QPoint place = ormidon::PlaceBeside(m_window->size().grownBy(borders), player->frame,
                                               screen->availableGeometry(), WatchedFrame());
     // Asked as the window's own place inside its frame: a window manager takes that alike
@@ -582,10 +604,29 @@ void PlayerWindowOrder::PlaceBesidePlayer() {
     if (m_bShown) {
         m_placement = Placement::Placing;
         m_askedBeside = player->frame;
+        m_askedAt = inside;
     }
     m_bOwnMove = true;
     m_window->setGeometry(QRect(inside, m_window->size()));
     m_bOwnMove = false;
+    if (!m_bShown) return;
+    // The answer is the display's view once the window manager settled what came before the
+    // probe; a round trip on Qt's connection puts the request before it.
+    (void)ShownPlace(Self());
+    ormidon::AfterTheWindowManager(this, [this] {
+        if (m_placement != Placement::Placing || m_window == nullptr) return;
+        const std::optional<QPoint> shown = ShownPlace(Self());
+        if (shown) {
+            m_placement = Placement::Placed;
+            m_placedAt = *shown;
+            m_headingFor = HeadingFor(m_window, *shown);
+        } else {
+            m_placement = Placement::Unsettled;
+        }
+        // The frames are compared again: the player's window may have moved meanwhile.
+        m_bMoved = true;
+        Update(Cause::Moved);
+    });
 }
 
 // Events of the download window. ----------------------------------------------------------

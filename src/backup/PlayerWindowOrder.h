@@ -43,9 +43,14 @@
 //       └────────────────────────────────────▶ Placing
 //
 //   The place is the display's (where the window manager shows the window), never Qt's view,
-//   which may keep a place asked for that the window manager refused. The program asks once
-//   for each place of the player's window: a window manager that refuses or adjusts the move
-//   is not asked again until the player's window moves.
+//   which may keep a place asked for that the window manager refused. The answer to a move is
+//   the display's view once the window manager took the request. A window that the display
+//   shows elsewhere than the window manager last said (Qt's view) as it is placed is on its
+//   way there (an animation of its coming back from minimised): the window manager's move
+//   there is no move of the user's. The program asks once for each place of the player's
+//   window: a window manager that refuses or adjusts the move is not asked again until the
+//   player's window moves. A window that stands where it was asked to go goes along when the
+//   player's window moves (its frame may have been one on the way).
 //
 // Without a window manager every report brings the download window back over the player's
 // windows, which come over it as they open, and the download window takes the keyboard when it
@@ -211,8 +216,12 @@ class PlayerWindowOrder : public QObject {
     QPoint m_placedAt;
     // The display told of a move or configure of the window (ConfigureNotify, real or not).
     bool m_bAnswered = false;
-    // The player's frame that the last placement request was made for.
+    // The player's frame that the last placement request was made for, and the place asked.
     std::optional<QRect> m_askedBeside;
+    std::optional<QPoint> m_askedAt;
+    // Where the window manager said the window goes, while the display showed it elsewhere as
+    // it was placed.
+    std::optional<QPoint> m_headingFor;
     // The program's own move is under way: Qt tells of it at once.
     bool m_bOwnMove = false;
     bool m_bShownAgain = false;
