@@ -21,6 +21,7 @@ bool ActsLedger::Has(const std::vector<uint64_t>& times, uint64_t time) {
 }
 
 bool ActsLedger::Ours(uint64_t press) const {
+    if (Has(m_refused, press)) return false;
     return Has(m_own, press) || Has(m_stamps, press) || Has(m_viaManager, press);
 }
 
@@ -59,7 +60,10 @@ bool ActsLedger::OwnPress(uint32_t time, bool key, Moment now) {
     if (wide == 0) return true;
     // A key goes where the keyboard is, which the window manager may have put here on its
     // own: it counts only where the user's last act before it was here.
-    if (key && !Has(m_own, wide) && ViewBefore(wide, now).Away()) return false;
+    if (key && !Has(m_own, wide) && ViewBefore(wide, now).Away()) {
+        Keep(m_refused, wide);
+        return false;
+    }
     Keep(m_own, wide);
     return true;
 }
@@ -84,6 +88,8 @@ void ActsLedger::PartnerSaw(uint32_t here, uint32_t elsewhere) {
     m_partnerHere = std::max(m_partnerHere, m_line.Client(here));
     m_partnerElsewhere = std::max(m_partnerElsewhere, m_line.Client(elsewhere));
 }
+
+void ActsLedger::PartnerRefused(uint32_t time) { Keep(m_refused, m_line.Client(time)); }
 
 void ActsLedger::PartnerChanged() {
     m_partnerHere = 0;
@@ -151,7 +157,7 @@ ActsView ActsLedger::ViewBefore(uint64_t before, Moment now) const {
     const auto counts = [before](uint64_t time) { return before == 0 || time < before; };
     ActsView view;
     const auto take = [&](uint64_t time, bool partner) {
-        if (time == 0 || !counts(time) || time <= view.here) return;
+        if (time == 0 || !counts(time) || time <= view.here || Has(m_refused, time)) return;
         view.here = time;
         view.inPartner = partner;
     };

@@ -72,6 +72,10 @@ class ActsLedger {
     void PartnerStampGone(uint32_t notified);
     // What the partner says it saw.
     void PartnerSaw(uint32_t here, uint32_t elsewhere);
+    // The partner says its window got a key at `time` that was no act there (OwnPress).
+    void PartnerRefused(uint32_t time);
+    // The last key that reached a window of this program's and was no act here; 0: none.
+    uint64_t LastRefused() const { return m_refused.empty() ? 0 : m_refused.back(); }
     // Another process became the partner, or none is: what the one before said it saw goes.
     void PartnerChanged();
     // The partner's window that had the keyboard went, and the window manager switched at
@@ -119,6 +123,9 @@ class ActsLedger {
     // Presses the window manager answered with a switch to one of these windows.
     std::vector<uint64_t> m_viaManager;
     std::vector<Unsettled> m_unsettled;
+    // Keys that were no act where they reached (this program's or the partner's window): the
+    // user's elsewhere, whatever claims them (a stamp, the partner's view, a window's going).
+    std::vector<uint64_t> m_refused;
     uint64_t m_marksSeen = 0;
     // Acts that are no press.
     uint64_t m_hereOther = 0;

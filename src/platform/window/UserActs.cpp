@@ -311,6 +311,7 @@ bool UserActs::OnOwnPress(uint32_t time, uint32_t window, bool key) {
             if (!m_ledger.OwnPress(time, true, Now())) {
                 qCDebug(lcActs) << "key" << time << "with the user elsewhere: it does nothing";
                 Recount();
+                Publish();
                 emit KeyRefused(OwnTopLevelWindow(window));
                 return false;
             }
@@ -826,9 +827,10 @@ void UserActs::OnStamp(uint32_t window, uint32_t notified) {
 void UserActs::ReadPartnerActs(uint32_t window) {
     Connection& k = *m_pConnection;
     const std::vector<uint32_t> acts =
-        xcb_internal::Values(k.connection, window, k.published, XCB_ATOM_CARDINAL, 3);
-    if (acts.size() != 3) return;
+        xcb_internal::Values(k.connection, window, k.published, XCB_ATOM_CARDINAL, 4);
+    if (acts.size() < 3) return;
     m_ledger.PartnerSaw(acts[0], acts[1]);
+    if (acts.size() == 4 && acts[3] != 0) m_ledger.PartnerRefused(acts[3]);
     Recount();
 }
 
@@ -851,12 +853,15 @@ void UserActs::Publish(uint64_t window) {
     Connection& k = *m_pConnection;
     // What this program saw, on each of its windows: its partner reads it from them, and the
     // process it works with, by which the partner takes this program's windows for its own.
-    const uint32_t acts[3] = {m_view.HereX(), ServerTimeline::ToX(m_view.elsewhere),
-                              static_cast<uint32_t>(std::max<int64_t>(PartnerProcess(), 0))};
+    // And the last key that reached one of its windows and did nothing there: the partner,
+    // which may have read it in a window of this program's that went, counts it elsewhere too.
+    const uint32_t acts[4] = {m_view.HereX(), ServerTimeline::ToX(m_view.elsewhere),
+                              static_cast<uint32_t>(std::max<int64_t>(PartnerProcess(), 0)),
+                              ServerTimeline::ToX(m_ledger.LastRefused())};
     const auto write = [&](uint64_t id) {
         const xcb_void_cookie_t set = xcb_change_property_checked(
             k.connection, XCB_PROP_MODE_REPLACE, static_cast<uint32_t>(id), k.published,
-            XCB_ATOM_CARDINAL, 32, 3, acts);
+            XCB_ATOM_CARDINAL, 32, 4, acts);
         xcb_discard_reply(k.connection, set.sequence);
     };
     if (window != 0) {

@@ -657,6 +657,30 @@ TEST(ActsLedgerTest, AKeyCountsOnlyWhereTheUsersLastActBeforeItWasHere) {
     EXPECT_TRUE(ledger.OwnPress(500, false, kT0));
     EXPECT_TRUE(ledger.OwnPress(600, true, kT0));
     EXPECT_TRUE(ledger.View(kT0).Here());
+    // A partner that read the refused key in a window of ours and claims it for an act there
+    // (its stamp, or its view) claims nothing.
+    ActsLedger claimed;
+    claimed.Started(100);
+    Raw(claimed, 300);
+    claimed.RawPress(400, Where::Here, 1, kT0);
+    EXPECT_FALSE(claimed.OwnPress(400, true, kT0));
+    claimed.MarkSeen(1);
+    claimed.PartnerStamp(400);
+    claimed.PartnerSaw(400, 0);
+    view = claimed.View(kT0);
+    EXPECT_TRUE(view.Away());
+    EXPECT_EQ(X(view.here), 100u);
+    EXPECT_EQ(X(view.elsewhere), 400u);
+    // The partner's side: the window that had the keyboard went, and the press read there is
+    // taken for the one that closed it, until the partner says its window refused it.
+    ActsLedger partner;
+    partner.Started(100);
+    Raw(partner, 300);
+    partner.RawPress(400, Where::Partner, 1, kT0);
+    partner.PartnerWindowWent(410);
+    EXPECT_TRUE(partner.View(kT0).Here());
+    partner.PartnerRefused(400);
+    EXPECT_TRUE(partner.View(kT0 + ActsLedger::kPartnerBound).Away());
     // A key is weighed by what came before it, not by a press read after it.
     ActsLedger order;
     order.Started(100);
