@@ -8,6 +8,9 @@ function(ormidon_test name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
+    # Listing the tests starts the program: a sanitizer build on a loaded machine takes
+    # seconds for that, past the default of 5.
+    DISCOVERY_TIMEOUT 60
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
     PROPERTIES LABELS ${T_LABEL}
                # One variable per property: a list value would be split by the discovery.

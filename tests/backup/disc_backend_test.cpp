@@ -13,6 +13,7 @@
 #include <cstring>
 #include <future>
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -249,6 +250,65 @@ TEST(LibburnVersionTest, ALibburnOtherThanTheOneTheHoldWasMeasuredOnIsNoted) {
     EXPECT_NE(LibburnDiscBackend::VersionNote(1, 4, 4), "");
 }
 
+// A write whose session comes no further than its first quarter until the burn was aborted,
+// then fails: the abort meets the write however late the burn's poll gets to run. Its bytes
+// are zeros, as an aborted session never becomes the one the disc shows.
+struct GatedWrite {
+    std::atomic<bool> aborted{false};
+    off_t size = 0;
+    off_t delivered = 0;  // libburn's writer alone counts
+    burn::burn_source source{};
+    burn::burn_disc* disc = nullptr;
+    burn::burn_session* session = nullptr;
+    burn::burn_track* track = nullptr;
+    ~GatedWrite() {
+        if (track != nullptr) burn::burn_track_free(track);
+        if (session != nullptr) burn::burn_session_free(session);
+        if (disc != nullptr) burn::burn_disc_free(disc);
+    }
+};
+GatedWrite* g_gatedWrite = nullptr;
+
+int ReadGated(burn::burn_source*, unsigned char* buffer, int size) {
+    GatedWrite& gate = *g_gatedWrite;
+    if (gate.delivered >= gate.size / 4) {
+        // Bounded, so a burn that is never aborted fails rather than hangs.
+        WaitUntil([&] { return gate.aborted.load(); });
+        return -1;
+    }
+    std::memset(buffer, 0, static_cast<size_t>(size));
+    gate.delivered += size;
+    return size;
+}
+off_t GatedSize(burn::burn_source*) { return g_gatedWrite->size; }
+int SetGatedSize(burn::burn_source*, off_t size) {
+    g_gatedWrite->size = size;
+    return 1;
+}
+void FreeGated(burn::burn_source*) {}
+
+// Writes the gated session in place of the burn's, as large and laid out alike.
+void WriteGated(burn::burn_write_opts* opts, burn::burn_disc* disc) {
+    GatedWrite& gate = *g_gatedWrite;
+    int count = 0;
+    burn::burn_session* session = burn::burn_disc_get_sessions(disc, &count)[0];
+    burn::burn_track* track = burn::burn_session_get_tracks(session, &count)[0];
+    gate.size = static_cast<off_t>(burn::burn_track_get_sectors(track)) * kDiscBlockSize;
+    gate.source.refcount = 1;
+    gate.source.read = ReadGated;
+    gate.source.get_size = GatedSize;
+    gate.source.set_size = SetGatedSize;
+    gate.source.free_data = FreeGated;
+    gate.disc = burn::burn_disc_create();
+    gate.session = burn::burn_session_create();
+    burn::burn_disc_add_session(gate.disc, gate.session, BURN_POS_END);
+    gate.track = burn::burn_track_create();
+    burn::burn_track_define_data(gate.track, 0, 0, 1, BURN_MODE1);
+    burn::burn_track_set_source(gate.track, &gate.source);
+    burn::burn_session_add_track(gate.session, gate.track, BURN_POS_END);
+    burn::burn_disc_write(opts, gate.disc);
+}
+
 TEST_F(DiscBackendTest, AnAbortWhileWritingLeavesTheDriveToTheKeeperUntilLibburnLetsGo) {
     const std::string first = Pattern(200 * 1024, 'c');
     ASSERT_EQ(Burn(disc, {NewItem("CH01_0001.dvr", first)}), kDiscBurnOk);
@@ -270,15 +330,27 @@ TEST_F(DiscBackendTest, AnAbortWhileWritingLeavesTheDriveToTheKeeperUntilLibburn
         items.push_back(NewItem("CH01_0002.dvr", Pattern(16 * 1024 * 1024, 'd')));
         DiscIsoTrack track{.items = std::move(items), .volume = "ODBackup"};
         DiscWriteDesc desc{.track = &track, .stamp = imported.stamp};
+        // Freed once libburn let go of the drive, and so of the write; left to it otherwise.
+        auto gate = std::make_unique<GatedWrite>();
+        g_gatedWrite = gate.get();
+        LibburnDiscBackend::SetDiscWriteForTesting(WriteGated);
         std::atomic<bool> writing{false};
         DiscProgress progress{.progress = [&](int percent) { writing = writing || percent > 0; },
-                              .aborted = [&] { return writing.load(); }};
+                              .aborted =
+                                  [&] {
+                                      gate->aborted = gate->aborted || writing;
+                                      return gate->aborted.load();
+                                  }};
         EXPECT_EQ(DiscBurn(device.get(), desc, kDiscBurnWrite | kDiscBurnKeepOpen, progress),
                   kDiscBurnUserAborted);
+        LibburnDiscBackend::SetDiscWriteForTesting(nullptr);
         // libburn still holds the drive: the keeper has it until libburn lets go.
         DiscCloseDevice(device);
         EXPECT_EQ(KeptDiscDrives(), std::vector<std::string>{disc});
-        ASSERT_TRUE(WaitUntil([] { return KeptDiscWork() == 0; }));
+        const bool letGo = WaitUntil([] { return KeptDiscWork() == 0; });
+        if (!letGo) static_cast<void>(gate.release());
+        ASSERT_TRUE(letGo);
+        gate.reset();
         // Free again: the next burn appends behind the first session.
         const std::string name = "CH01_000" + std::to_string(bound == 0 ? 3 : 4) + ".dvr";
         ASSERT_EQ(Burn(disc, {NewItem(name, "after the abort")}), kDiscBurnOk);

@@ -17,6 +17,8 @@
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QTimer>
+#include <functional>
+#include <memory>
 #include <thread>
 
 #include "../support/EngineHarness.h"
@@ -90,22 +92,24 @@ class DiscWriterTest : public ormidon::testing::WindowTest {
         writer->SetTarget(row, closeDisc, folder.path().string() + "/", name);
     }
     std::vector<std::string> Texts() const { return boxes.Texts(); }
-    // Answers the drive-wait window with Cancel once it shows (the UI thread answering
-    // meanwhile is what lets this run at all); the window's text.
-    void CancelTheDriveWaitWhenShown() {
-        auto* poll = new QTimer;
-        QObject::connect(poll, &QTimer::timeout, poll, [this, poll] {
+    // Answers the drive-wait window with Cancel once it shows while `inDrive` holds (the
+    // UI thread answering meanwhile is what lets this run at all); the window's text. A
+    // window shown before, for drive work that ends on its own, closes itself.
+    void CancelTheDriveWaitWhenShownWhile(std::function<bool()> inDrive) {
+        waitPoll = std::make_unique<QTimer>();
+        QObject::connect(waitPoll.get(), &QTimer::timeout, waitPoll.get(), [this, inDrive] {
+            if (!inDrive()) return;
             for (QWidget* widget : QApplication::topLevelWidgets()) {
                 auto* wait = qobject_cast<CDriveWaitDlg*>(widget);
                 if (wait == nullptr || !wait->isVisible()) continue;
                 waitText = FindControl<QLabel>(wait, CDriveWaitDlg::kIdText)->text();
-                if (waitShown++ == 0) ormidon::testing::SaveScreenshot(wait, "drive-wait");
+                if (waitCancelled++ == 0) ormidon::testing::SaveScreenshot(wait, "drive-wait");
+                waitPoll->stop();
                 FindControl<QPushButton>(wait, CDriveWaitDlg::kIdCancel)->click();
-                poll->deleteLater();
                 return;
             }
         });
-        poll->start(5);
+        waitPoll->start(5);
     }
 
     AppRecordScope scope;
@@ -115,7 +119,8 @@ class DiscWriterTest : public ormidon::testing::WindowTest {
     AnsweringPrompts prompts;
     std::string source;
     std::unique_ptr<CCDBurner> writer;
-    int waitShown = 0;
+    std::unique_ptr<QTimer> waitPoll;
+    int waitCancelled = 0;
     QString waitText;
 };
 
@@ -476,14 +481,14 @@ TEST_F(DiscWriterTest, ABurnStoppedInsideADriveCallEndsOnceTheCallReturns) {
 
 TEST_F(DiscWriterTest, AScanThatDoesNotEndIsReadOffTheUiThreadAndEndsOnCancel) {
     backend->scanUntilStopped = true;
-    CancelTheDriveWaitWhenShown();
+    CancelTheDriveWaitWhenShownWhile([this] { return backend->scanning.load(); });
     int dialogs = 0;
     const auto result = RunWriteCDSetup(*writer, source, 5, nullptr, [&](CWriteCDSettingDlg&) {
         ++dialogs;
         return CWriteCDSettingDlg::kResultCancel;
     });
     EXPECT_EQ(result, DiscSetupResult::Cancelled);
-    EXPECT_EQ(waitShown, 1);
+    EXPECT_EQ(waitCancelled, 1);
     EXPECT_EQ(waitText, CDriveWaitDlg::kText);
     EXPECT_EQ(dialogs, 0);
     EXPECT_TRUE(Texts().empty());
@@ -492,13 +497,13 @@ TEST_F(DiscWriterTest, AScanThatDoesNotEndIsReadOffTheUiThreadAndEndsOnCancel) {
 }
 
 TEST_F(DiscWriterTest, ACheckOnADriveThatDoesNotAnswerIsGivenUpOnCancel) {
-    CancelTheDriveWaitWhenShown();
+    CancelTheDriveWaitWhenShownWhile([this] { return backend->hangingOpens.load() > 0; });
     const auto result = RunWriteCDSetup(*writer, source, 5, nullptr, [&](CWriteCDSettingDlg&) {
         backend->hangOpens = true;  // from the check on
         return CWriteCDSettingDlg::kResultOk;
     });
     EXPECT_EQ(result, DiscSetupResult::Cancelled);
-    EXPECT_EQ(waitShown, 1);
+    EXPECT_EQ(waitCancelled, 1);
     EXPECT_TRUE(Texts().empty());
     // The worker inside the drive was not waited for: the keeper holds it until the drive
     // answers.
@@ -508,7 +513,7 @@ TEST_F(DiscWriterTest, ACheckOnADriveThatDoesNotAnswerIsGivenUpOnCancel) {
     EXPECT_TRUE(WaitUntil([&] { return KeptDiscWork() == 0; }));
     EXPECT_EQ(backend->openDevices.load(), 0);
     // The check ended with the open: nothing more was asked of the drive.
-    EXPECT_EQ(backend->Calls().back(), "open");
+    EXPECT_EQ(backend->Calls(), std::vector<std::string>{"open"});
 }
 
 TEST_F(DiscWriterTest, AppendPlayerIsOfferedOnlyWithAPlayerPackage) {

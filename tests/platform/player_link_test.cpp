@@ -199,10 +199,18 @@ TEST_F(PlayerLinkTest, FramesReachThePlayerWholeAndABrokenStreamDropsIt) {
 TEST_F(PlayerLinkTest, APlayerThatStopsReadingIsDroppedAndSendsNeverWait) {
     const int fd = Connect();
     const std::string path(kBackupPathBytes, 'p');
-    // Fill everything the socket takes; each send returns at once, where one that waited
-    // for the player would wait for good.
+    // Fill everything the socket takes and queue 64 KiB behind it: the socket holds less than
+    // twice the send buffer of the link's end, which has the default, as this end has. Each
+    // send returns at once, where one that waited for the player would wait for good.
+    int sendBuffer = 0;
+    socklen_t size = sizeof sendBuffer;
+    ASSERT_EQ(::getsockopt(fd, SOL_SOCKET, SO_SNDBUF, &sendBuffer, &size), 0);
+    const std::size_t fill = 2 * static_cast<std::size_t>(sendBuffer) + 64 * 1024;
+    ASSERT_LT(fill, PlayerLink::kMaxQueuedBytes);
+    const std::size_t frame =
+        EncodeLinkFrame({kLinkCopyData, 0, COPYDATA_BACKUP_PATH, path}).size();
     std::chrono::steady_clock::duration longest{};
-    while (link.QueuedBytes() == 0 || link.QueuedBytes() < 64 * 1024) {
+    for (std::size_t sent = 0; sent < fill; sent += frame) {
         const auto started = std::chrono::steady_clock::now();
         ASSERT_TRUE(link.Send(kLinkCopyData, 0, COPYDATA_BACKUP_PATH, path));
         longest = std::max(longest, std::chrono::steady_clock::now() - started);

@@ -251,6 +251,13 @@ TEST(SimProgram, PrintsEveryCommandItReceivesWithoutItsSecrets) {
     SimProcess sim({"--port", "0", "--product", "P55K", "--user", "op:Secret7:30"});
     const uint16_t port = static_cast<uint16_t>(sim.Port());
     ASSERT_NE(port, 0u) << sim.firstLine;
+    std::vector<std::string> lines;
+    const auto expect = [&](const std::string& text) {
+        lines.push_back(sim.LineWith(text));
+        EXPECT_NE(lines.back(), "") << text;
+    };
+    // The lines of the start come first: the program serves already while it prints them.
+    expect("account: user \"op\" password *** level 30");
     const std::string cookie = simtest::LogIn(port, "op", "Secret7");
     ASSERT_GT(cookie.size(), 4u);
     const std::string shown = cookie.substr(0, 4) + "***";
@@ -262,12 +269,6 @@ TEST(SimProgram, PrintsEveryCommandItReceivesWithoutItsSecrets) {
     simtest::Get(port, "/SearchPlayBack.cgi?searchType=time&Cookie=" + cookie + "&hddNum=ALL");
     simtest::Get(port, "/Getvideo.cgi?Fake=1&Cookie=" + cookie.substr(0, 4));
 
-    std::vector<std::string> lines;
-    const auto expect = [&](const std::string& text) {
-        lines.push_back(sim.LineWith(text));
-        EXPECT_NE(lines.back(), "") << text;
-    };
-    expect("account: user \"op\" password *** level 30");
     expect("command: /Login.cgi?Username=op&Password=***\n");
     expect("command: /SetColor.cgi?Cookie=" + shown + "&Bright=40&Contrast=50\n");
     expect("command: /RS485Cmd.cgi?Cookie=" + shown + " body 3 bytes a00102\n");
