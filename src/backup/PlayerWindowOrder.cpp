@@ -272,6 +272,20 @@ bool PlayerWindowOrder::AsksLeftFor(uint64_t holder) {
     return m_asksLeft > 0;
 }
 
+uint64_t PlayerWindowOrder::MainWindowOverTheSheet() const {
+    // The sheet's owner, the main window, shown over a window of another program that covers
+    // the sheet: the user came back through it (a click, a switch), and the window manager
+    // raised it alone.
+    QWidget* owner = m_sheet != nullptr ? m_sheet->parentWidget() : nullptr;
+    QWidget* main = owner != nullptr ? owner->window() : nullptr;
+    const uint64_t sheet = SheetWindow();
+    if (main == nullptr || main == m_sheet || sheet == 0 || !main->isVisible() ||
+        main->isMinimized())
+        return 0;
+    const auto id = static_cast<uint64_t>(main->winId());
+    return ormidon::AnotherProgramBetween(sheet, id, PlayerProcess()) ? id : 0;
+}
+
 uint64_t PlayerWindowOrder::SheetWindow() const {
     return m_sheet != nullptr && m_sheet->isVisible() ? static_cast<uint64_t>(m_sheet->winId()) : 0;
 }
@@ -300,10 +314,16 @@ void PlayerWindowOrder::ApplyInOrder(const Keyboard& keyboardNow) {
     // the sheet, and not over the main window unless the sheet stands over it.
     const bool userInOrder = other == 0 && (keyboard == self || keyboard == m_player);
     const std::vector<uint64_t> stacking = ormidon::StackingOrder();
+    // Through the main window, which the download window keeps waiting too, the sheet comes
+    // up with it, just above it: the three stand over it in order, over the program the user
+    // left too.
+    const uint64_t through = MainWindowOverTheSheet();
+    const bool sheetUp = through == 0;
+    if (through != 0) m_mainWindowLeft = through;
     // Another program's window over them is the window manager's doing, or the user's: a switch
     // under way (the stacking may tell of it before the new holder is named), or a window kept
     // above the others. Neither is undone.
-    const bool inOrder = RightAbove(stacking, self, m_player) &&
+    const bool inOrder = sheetUp && RightAbove(stacking, self, m_player) &&
                          (sheet == 0 || ormidon::StackedInOrder({sheet, m_player})) &&
                          (userInOrder || sheet == 0 || RightAbove(stacking, m_player, sheet));
     // Asked at each change that leaves it undone: a window manager may still have the user's
@@ -327,7 +347,10 @@ void PlayerWindowOrder::ApplyInOrder(const Keyboard& keyboardNow) {
             keyboard == self
                 ? RightAbove(stacking, self, m_player) || RightAbove(stacking, m_player, self)
                 : userInOrder || sheet == 0 || RightAbove(stacking, m_player, sheet);
-        if (!playerPlaced) {
+        if (!sheetUp) {
+            // The sheet first: the player's window goes just above it.
+            ormidon::StackJustAbove(sheet, through, pid);
+        } else if (!playerPlaced) {
             // Where the user is: the player's window right beneath this one; else just above
             // the sheet.
             ormidon::StackJustAbove(m_player, keyboard == self ? self : sheet, pid);
@@ -350,13 +373,13 @@ void PlayerWindowOrder::ApplyInOrder(const Keyboard& keyboardNow) {
         // The user's own act: not a window manager handing the keyboard on as the player's
         // window and this one went (minimised together).
         const ormidon::UserActs* acts = ormidon::UserActs::Instance();
-        const bool usersAct =
-            acts == nullptr ||
-            acts->LastOwnWindowOfTheUser([](uint64_t) { return true; }) == keyboard;
+        const bool usersAct = acts == nullptr || acts->LastOwnWindowOfTheUser(
+                                                     [](uint64_t) { return true; }) == keyboard;
         if (keyboard != m_keyboardTakenFrom && usersAct &&
             QGuiApplication::modalWindow() != nullptr &&
             QGuiApplication::modalWindow() == m_window->windowHandle()) {
             m_keyboardTakenFrom = keyboard;
+            if (keyboard != sheet) m_mainWindowLeft = keyboard;
             GiveKeyboardIfHere(m_window);
         }
     } else if (keyboard == self || keyboard == m_player) {
@@ -366,6 +389,16 @@ void PlayerWindowOrder::ApplyInOrder(const Keyboard& keyboardNow) {
     if (m_bAlerted && keyboard != 0) {
         m_bAlerted = false;
         ormidon::ClearDemandsAttention(self);
+    }
+    // The window the user came back through, which the download window took the keyboard
+    // from: a window manager may have marked it as asking for attention as the keyboard went
+    // on (and the mark would stay, since that window does not keep the keyboard). The user is
+    // here.
+    if (m_mainWindowLeft != 0 && inOrder && keyboard == self) {
+        if (ormidon::AsksForAttention(m_mainWindowLeft))
+            ormidon::ClearDemandsAttention(m_mainWindowLeft);
+    } else if (other != 0) {
+        m_mainWindowLeft = 0;
     }
     // A window manager that showed the player's window without the keyboard under the one
     // that had it may have marked it as asking for attention: it stands in its place now.

@@ -230,10 +230,11 @@ bool NamesItself(const std::vector<uint32_t>& again, xcb_window_t named) {
 }
 
 // True when a window of another program than this one and `partner` stands above `sibling` in
-// the window manager's stacking, other than `id`, shown (not minimised), in the layer of
-// ordinary windows (not kept above them, not a desktop nor a dock).
+// the window manager's stacking (and beneath `upper`, when it is listed there), other than `id`,
+// shown (not minimised), in the layer of ordinary windows (not kept above them, not a desktop
+// nor a dock).
 bool AnotherProgramAbove(xcb_connection_t* connection, xcb_window_t sibling, xcb_window_t id,
-                         int64_t partner) {
+                         int64_t partner, xcb_window_t upper = 0) {
     static constexpr const char* kNames[] = {
         "_NET_CLIENT_LIST_STACKING", "_NET_WM_PID",         "_NET_WM_STATE",
         "_NET_WM_STATE_HIDDEN",      "_NET_WM_STATE_ABOVE", "WM_STATE"};
@@ -243,32 +244,32 @@ bool AnotherProgramAbove(xcb_connection_t* connection, xcb_window_t sibling, xcb
         Values(connection, Root(connection), stackingAtom, XCB_ATOM_WINDOW);
     const auto from = std::find(stacking.begin(), stacking.end(), sibling);
     if (from == stacking.end()) return false;
-    const std::vector<uint32_t> upper(from + 1, stacking.end());
+    const std::vector<uint32_t> between(from + 1, std::find(from, stacking.end(), upper));
     struct Asked {
         OwnerAsked owner;
         PropertyAsked states;
         PropertyAsked wmState;
     };
     std::vector<Asked> asked;
-    asked.reserve(upper.size());
-    for (const uint32_t window : upper)
+    asked.reserve(between.size());
+    for (const uint32_t window : between)
         asked.push_back({AskOwner(connection, window, pidAtom),
                          AskValues(connection, window, stateAtom, XCB_ATOM_ATOM),
                          AskValues(connection, window, wmState, wmState, 1)});
     const auto self = static_cast<int64_t>(::getpid());
     bool found = false;
-    for (std::size_t i = 0; i < upper.size(); ++i) {
+    for (std::size_t i = 0; i < between.size(); ++i) {
         const int64_t pid = TakeOwner(connection, asked[i].owner);
         const std::vector<uint32_t> states = TakeValues(connection, asked[i].states);
         const std::vector<uint32_t> iconic = TakeValues(connection, asked[i].wmState);
-        if (found || upper[i] == id) continue;
-        if ((pid > 0 && (pid == self || pid == partner)) || IsOwnTopLevel(upper[i])) continue;
+        if (found || between[i] == id) continue;
+        if ((pid > 0 && (pid == self || pid == partner)) || IsOwnTopLevel(between[i])) continue;
         constexpr uint32_t kIconicState = 3;
         if ((hidden != kNoAtom && Contains(states, hidden)) ||
             (above != kNoAtom && Contains(states, above)) ||
             (iconic.size() == 1 && iconic[0] == kIconicState))
             continue;
-        if (IsDesktopOrDock(upper[i])) continue;
+        if (IsDesktopOrDock(between[i])) continue;
         found = true;
     }
     return found;
@@ -398,6 +399,18 @@ bool StackJustAbove(uint64_t id, uint64_t sibling, int64_t partner) {
     // before the request.
     if (UserIsAway()) return false;
     return Restack(id, sibling, XCB_STACK_MODE_ABOVE);
+}
+
+bool AnotherProgramBetween(uint64_t lower, uint64_t upper, int64_t partner) {
+    xcb_connection_t* connection = Connection();
+    if (connection == nullptr || !IsWindowId(lower) || !IsWindowId(upper) || lower == upper)
+        return false;
+    const std::vector<uint64_t> stacking = StackingOrder();
+    const auto low = std::find(stacking.begin(), stacking.end(), lower);
+    if (low == stacking.end() || std::find(low, stacking.end(), upper) == stacking.end())
+        return false;
+    return AnotherProgramAbove(connection, static_cast<xcb_window_t>(lower), kNoWindow, partner,
+                               static_cast<xcb_window_t>(upper));
 }
 
 std::optional<KeyboardHolder> KeyboardHolderNow() {

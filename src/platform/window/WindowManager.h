@@ -49,6 +49,12 @@ std::optional<WindowFrame> FrameOfWindow(uint64_t id);
 // also when there is no X11 display or an id names no window.
 bool StackJustAbove(uint64_t id, uint64_t sibling, int64_t partner);
 
+// True when a shown window of another program than this one and process `partner` stands
+// above `lower` and beneath `upper` in the window manager's stacking, in the layer of ordinary
+// windows (not kept above them, not a desktop nor a dock); false when either is not listed, or
+// `upper` stands beneath `lower`.
+bool AnotherProgramBetween(uint64_t lower, uint64_t upper, int64_t partner);
+
 // Where the keyboard is: the top-level window that has it (with a window manager the active
 // window, without one the top-level of the input focus), 0 when none has it, and the process
 // of this computer that window says is its own (_NET_WM_PID), 0 when it says none or names

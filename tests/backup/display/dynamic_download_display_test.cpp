@@ -16,6 +16,9 @@
 // waits for the user.
 #include <gtest/gtest.h>
 
+#include <QDialog>
+
+#include "../../support/ProgramOnDisplay.h"
 #include "DownloadOnDisplay.h"
 
 namespace ormidon::test {
@@ -578,6 +581,96 @@ TEST_F(DynamicDownloadOnDisplayTest,
     WaitForTheWindowManager();
     EXPECT_TRUE(beside()) << "the window " << Text(frame) << ", the player " << Text(playerFrame)
                           << ", the main window " << Text(mainFrame) << "; " << View();
+    ASSERT_NO_FATAL_FAILURE(Finish(*window));
+}
+
+// A click on the main window, or a switch to it (Alt+Tab), while the download window is open
+// and the user is in another program's window over the sheet: the three come back over it in
+// order, the sheet lowest, with the keyboard in the download window, and no window of theirs
+// keeps a mark of asking for attention.
+TEST_F(DynamicDownloadOnDisplayTest, WithAWindowManagerTheMainWindowBringsTheThreeBack) {
+    ASSERT_TRUE(ormidon::WindowManagerRuns()) << "the display has no window manager";
+    // The main window at the left, modal for this program but not for the window manager, and
+    // the sheet as its own window beside it, as the program makes them.
+    const auto main = std::make_unique<QDialog>(nullptr, Qt::Window);
+    main->setWindowTitle("Main window");
+    main->setWindowModality(Qt::ApplicationModal);
+    main->resize(400, 500);
+    main->move(0, 0);
+    main->show();
+    const auto mainWindow = static_cast<uint32_t>(main->winId());
+    ASSERT_TRUE(WaitFor([&] { return display.Managed(mainWindow); })) << View();
+    ormidon::DropWindowManagerModality(main.get());
+    display.Name(mainWindow, "the main window");
+    ASSERT_TRUE(WaitFor([&] { return display.Managed(mainWindow); })) << View();
+    auto* owned = new QDialog(main.get(), Qt::Window);
+    owned->setWindowTitle("Sheet");
+    owned->resize(600, 500);
+    owned->move(420, 0);
+    page = new QWidget(owned);
+    owned->show();
+    sheetWindow = static_cast<uint32_t>(owned->winId());
+    display.Name(sheetWindow, "the sheet");
+    ASSERT_TRUE(WaitFor([&] { return display.Managed(sheetWindow); })) << View();
+    // The other program's window over the sheet, clear of the main window.
+    OtherProgram other;
+    ASSERT_TRUE(other.Connected());
+    const uint32_t editor = other.NewWindow("Editor");
+    display.Name(editor, "the other");
+    ASSERT_TRUE(WaitFor([&] { return display.Active() == editor; })) << View();
+    display.MoveAsUser(editor, QPoint(600, 100));
+    display.ActivateAsUser(sheetWindow);
+    ASSERT_TRUE(WaitFor([&] { return display.Active() == sheetWindow; })) << View();
+    const uint32_t player = StartPlayer();
+    ASSERT_NE(player, 0u);
+    display.MoveAsUser(player, QPoint(600, 250));
+    const auto window = OpenDownload("CH01_0001.dvr");
+    const auto self = static_cast<uint32_t>(window->winId());
+    ASSERT_TRUE(WaitFor([&] {
+        return display.Active() == self &&
+               window->Order()->State() == PlayerWindowOrder::PlayerState::InOrder;
+    })) << View();
+
+    const auto back = [&] {
+        const auto order = display.Stacking();
+        const auto low = std::find(order.begin(), order.end(), player);
+        return Display::Above(order, mainWindow, editor) &&
+               Display::Above(order, sheetWindow, editor) &&
+               Display::Above(order, player, sheetWindow) && low != order.end() &&
+               low + 1 != order.end() && *(low + 1) == self && display.Active() == self;
+    };
+    const auto marked = [&] {
+        std::string marks;
+        for (const uint32_t shown : {mainWindow, sheetWindow, player, self})
+            if (display.HasState(shown, "_NET_WM_STATE_DEMANDS_ATTENTION"))
+                marks += " " + display.Label(shown);
+        return marks;
+    };
+    for (const bool click : {true, false}) {
+        SCOPED_TRACE(click ? "a click" : "a switch");
+        display.ActivateAsUser(editor);
+        ASSERT_TRUE(WaitFor([&] {
+            return display.Active() == editor && QApplication::activeWindow() == nullptr;
+        })) << View();
+        WaitForTheWindowManager();
+        if (click) {
+            XTestDisplay hand;
+            ASSERT_TRUE(hand.Open()) << "no XTest on the display";
+            const auto onMain = UncoveredPoint(display, mainWindow);
+            ASSERT_TRUE(onMain) << "nothing of the main window can be clicked: " << View();
+            hand.ClickAt(*onMain);
+        } else {
+            display.ActivateAsUser(mainWindow);
+        }
+        EXPECT_TRUE(WaitFor(back)) << View();
+        ASSERT_TRUE(display.SyncWithProgram()) << View();
+        ASSERT_TRUE(SyncWithPlayer(player));
+        WaitForTheWindowManager();
+        EXPECT_TRUE(WaitFor(back)) << "settled: " << View();
+        EXPECT_TRUE(WaitFor([&] { return marked().empty(); }))
+            << "asking for attention:" << marked() << "; " << View();
+    }
+    ExpectNothingAbove({mainWindow, sheetWindow, self, player});
     ASSERT_NO_FATAL_FAILURE(Finish(*window));
 }
 
