@@ -674,6 +674,84 @@ TEST_F(DynamicDownloadOnDisplayTest, WithAWindowManagerTheMainWindowBringsTheThr
     ASSERT_NO_FATAL_FAILURE(Finish(*window));
 }
 
+// The download ends, or fails, while the user is in another program whose window leaves the
+// download's windows in view: the download window (with Tamburo or without) asks for the
+// user's attention (marked, or urgent) and is one the task bar shows, where the user finds it;
+// the other program keeps the keyboard and stays in front. Back in the download window, it asks
+// no more.
+TEST_F(DynamicDownloadOnDisplayTest, WithAWindowManagerAnEndWhileAwayAsksForAttention) {
+    OtherProgram other;
+    ASSERT_TRUE(ormidon::WindowManagerRuns()) << "the display has no window manager";
+    ASSERT_NO_FATAL_FAILURE(ShowSheet());
+    ASSERT_TRUE(other.Connected());
+    const uint32_t editor = other.NewWindow("Editor");
+    display.Name(editor, "the other");
+    ASSERT_TRUE(WaitFor([&] { return display.Active() == editor; })) << View();
+    const auto asking = [&](uint32_t window) {
+        constexpr uint32_t kUrgencyHint = 1U << 8;
+        const auto hints = display.Values(window, "WM_HINTS", XCB_ATOM_WM_HINTS);
+        return display.HasState(window, "_NET_WM_STATE_DEMANDS_ATTENTION") ||
+               (!hints.empty() && (hints[0] & kUrgencyHint) != 0);
+    };
+    const struct {
+        const char* name;
+        bool fails;
+        bool player;
+    } cases[] = {{"the end", false, true},
+                 {"a failure", true, true},
+                 {"the end without Tamburo", false, false},
+                 {"a failure without Tamburo", true, false}};
+    int index = 0;
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        display.ActivateAsUser(sheetWindow);
+        ASSERT_TRUE(WaitFor([&] { return display.Active() == sheetWindow; })) << View();
+        const std::string name = "away-" + std::to_string(++index) + ".dvr";
+        job.file = folder.path() / name;
+        if (test.fails) {
+            device.Backup().SetScript(
+                {.cutAfter = 300 * 1024, .beforeWrite = [this](uint64_t sent) {
+                     WaitUntil([&] { return sent < allowed.load(); }, kDisplayBoundMs);
+                 }});
+        }
+        if (test.player) {
+            ASSERT_NE(StartPlayer(), 0u);
+        }
+        auto window = OpenDownload(name.c_str());
+        const auto self = static_cast<uint32_t>(window->winId());
+        ASSERT_TRUE(WaitFor([&] {
+            return display.Active() == self &&
+                   (!test.player ||
+                    window->Order()->State() == PlayerWindowOrder::PlayerState::InOrder);
+        })) << View();
+        ASSERT_NO_FATAL_FAILURE(LetGo(256 * 1024, *window));
+
+        display.ActivateAsUser(editor);
+        ASSERT_TRUE(WaitFor([&] {
+            return display.Active() == editor && QApplication::activeWindow() == nullptr;
+        })) << View();
+        allowed = UINT64_MAX;
+        ASSERT_TRUE(WaitFor([&] { return window->LastStatus() >= 0; })) << View();
+        EXPECT_EQ(window->LastStatus() != kBackupFinished, test.fails) << window->LastStatus();
+        EXPECT_TRUE(WaitFor([&] {
+            return asking(self) && !display.HasState(self, "_NET_WM_STATE_SKIP_TASKBAR");
+        })) << View();
+        ASSERT_TRUE(display.SyncWithProgram()) << View();
+        WaitForTheWindowManager();
+        EXPECT_EQ(display.Active(), editor) << View();
+        EXPECT_TRUE(display.Above(editor, self)) << View();
+
+        display.ActivateAsUser(self);
+        EXPECT_TRUE(WaitFor([&] { return display.Active() == self && !asking(self); })) << View();
+        ASSERT_NO_FATAL_FAILURE(Exit(*window));
+        window.reset();
+        if (test.player) EndPlayer();
+        device.Backup().SetScript({.beforeWrite = [this](uint64_t sent) {
+            WaitUntil([&] { return sent < allowed.load(); }, kDisplayBoundMs);
+        }});
+    }
+}
+
 TEST_F(DynamicDownloadOnDisplayTest, WithAWindowManagerTheTieEndsWhenThePlayersWindowGoes) {
     ASSERT_TRUE(ormidon::WindowManagerRuns()) << "the display has no window manager";
     ASSERT_NO_FATAL_FAILURE(ShowSheet());
