@@ -1330,10 +1330,14 @@ class PlayerOnItsOwnTest : public DynamicDownloadOnDisplayTest {
 // A Tamburo whose link cannot be made, or whose HELLO came after the program stopped waiting
 // for it (the program drops its link before any download), comes up over the sheet with the
 // keyboard, as a Tamburo started on its own does, instead of waiting for a downloading program
-// to put it in order.
+// to put it in order: the window manager gives it the keyboard by the user's time it opens
+// with, and Tamburo asks for none.
 TEST_F(PlayerOnItsOwnTest, WithAWindowManagerAPlayerNoProgramOrdersTakesTheKeyboard) {
     ASSERT_TRUE(ormidon::WindowManagerRuns()) << "the display has no window manager";
     ASSERT_NO_FATAL_FAILURE(ShowSheet());
+    OtherProgram other;
+    ASSERT_TRUE(other.Connected());
+    other.WatchRoot();
     const struct {
         const char* name;
         bool lateHello;
@@ -1344,6 +1348,7 @@ TEST_F(PlayerOnItsOwnTest, WithAWindowManagerAPlayerNoProgramOrdersTakesTheKeybo
         display.ActivateAsUser(sheetWindow);
         ASSERT_TRUE(WaitFor([&] { return display.Active() == sheetWindow; })) << View();
         job.file = folder.path() / ("alone-" + std::to_string(++index) + ".dvr");
+        other.ForgetRequests();
         const pid_t pid = test.lateHello ? StartWithLateHello() : StartWithoutLink();
         ASSERT_GT(pid, 0);
         uint32_t player = 0;
@@ -1356,6 +1361,11 @@ TEST_F(PlayerOnItsOwnTest, WithAWindowManagerAPlayerNoProgramOrdersTakesTheKeybo
         EXPECT_EQ(display.Active(), player) << View();
         EXPECT_TRUE(display.Above(player, sheetWindow)) << View();
         ExpectNothingAbove({sheetWindow, player});
+        ASSERT_TRUE(SyncWithPlayer(player));
+        other.Sync();
+        for (const auto& request : other.Requests(player, display.Atom("_NET_ACTIVE_WINDOW")))
+            EXPECT_NE(request.data.data32[0], 1u)
+                << "Tamburo asked for the keyboard at " << request.data.data32[1] << "; " << View();
         EndProgram(pid, std::filesystem::path(ORMIDON_PLAYER_FOLDER) / "Tamburo");
     }
 }
