@@ -1417,6 +1417,31 @@ TEST_F(PlayerOnItsOwnTest, WithAWindowManagerAPlayerNoProgramOrdersLeavesAnother
     }
 }
 
+// Tamburo started by PLAY on a file it cannot play says so in a box of its own: a window that
+// names no owner, not its client leader (a window that is never shown, which a window manager
+// takes for the whole program's, or refuses). It comes up over the sheet with the keyboard.
+TEST_F(PlayerOnItsOwnTest, WithAWindowManagerPlaysBoxIsKeptAboveNoClientLeader) {
+    ASSERT_TRUE(ormidon::WindowManagerRuns()) << "the display has no window manager";
+    ASSERT_NO_FATAL_FAILURE(ShowSheet());
+    display.ActivateAsUser(sheetWindow);
+    ASSERT_TRUE(WaitFor([&] { return display.Active() == sheetWindow; })) << View();
+    const std::filesystem::path file = folder.path() / "not-a-record.dvr";
+    WriteFile(file, "not a record file");
+    pid_t pid = 0;
+    ASSERT_TRUE(StartPlaybackProgram({file.string(), "CONVERT=0"}, {}, &pid));
+    uint32_t box = 0;
+    EXPECT_TRUE(WaitFor([&] {
+        for (const uint32_t window : display.Stacking())
+            if (ormidon::IsShownWindowOf(window, pid)) box = window;
+        return box != 0 && display.Active() == box;
+    })) << View();
+    const uint32_t owner = box != 0 ? display.TransientFor(box) : 0;
+    EXPECT_FALSE(owner != 0 && display.ClientLeader(owner))
+        << "kept above its client leader " << owner << "; " << View();
+    EXPECT_TRUE(display.Above(box, sheetWindow)) << View();
+    EndProgram(pid, std::filesystem::path(ORMIDON_PLAYER_FOLDER) / "Tamburo");
+}
+
 // A Tamburo that the user minimised is shown again for the next download, which the user
 // started to see it: at the new path when it was minimised before the Start, at the download's
 // START when it was minimised after the path came. It takes no keyboard: the download window

@@ -311,6 +311,7 @@ class UserWinsTest : public DynamicDownloadOnDisplayTest {
     void ExpectTheUserStays(TestWindowManager* manager, const UserClick* click, uint32_t opened,
                             uint32_t to) {
         ASSERT_NO_FATAL_FAILURE(Settle(manager, opened));
+        ExpectNoLeaderOwner(opened);
         // A window that a window manager showed at a map decided before the press goes as
         // soon as the program sees where it is.
         EXPECT_TRUE(WaitFor([&] { return InFront(to); })) << View(manager, click, opened, to);
@@ -326,6 +327,15 @@ class UserWinsTest : public DynamicDownloadOnDisplayTest {
         ExpectNothingAsked(manager, click, opened, to);
     }
 
+    // `opened` is kept above no client leader: a window that is never shown, which a window
+    // manager takes for the whole program's (or refuses).
+    void ExpectNoLeaderOwner(uint32_t opened) const {
+        const uint32_t owner = display.TransientFor(opened);
+        EXPECT_FALSE(owner != 0 && display.ClientLeader(owner))
+            << "kept above the client leader " << owner << ": " << display.Describe()
+            << "; the window " << opened;
+    }
+
     // The user is back in the sheet: the window comes up, with the keyboard where `keyboard`
     // says; the message box is answered with Return once it has it.
     void ExpectBack(Opening opening, uint32_t opened, bool keyboard) {
@@ -337,6 +347,7 @@ class UserWinsTest : public DynamicDownloadOnDisplayTest {
         })) << "back: "
             << display.WindowManagerName() << ": " << display.Describe() << "; the sheet "
             << sheetWindow << ", the window " << opened << (keyboard ? ", with the keyboard" : "");
+        ExpectNoLeaderOwner(opened);
         if (opening == Opening::MessageBox) {
             ASSERT_TRUE(WaitFor([&] { return display.Active() == opened; }))
                 << "the box never had the keyboard: " << display.Describe();
@@ -587,6 +598,7 @@ TEST_P(LaunchedAfterTheShowTest, WithAWindowManagerTheProgramStaysOver) {
         WaitForTheWindowManager();
     }
     EXPECT_TRUE(InFront(launched)) << describe();
+    ExpectNoLeaderOwner(opened);
     for (const uint32_t window : display.Stacking()) {
         if (window == launched || window == editor) continue;
         for (const auto& request : other.Requests(window, display.Atom("_NET_RESTACK_WINDOW"))) {
@@ -650,6 +662,7 @@ TEST_P(OnTheDesktopTest, WithAWindowManagerAWindowOpensShown) {
     }
     WaitForTheWindowManager();
     EXPECT_TRUE(shown()) << "settled: " << describe();
+    ExpectNoLeaderOwner(opened);
 }
 
 INSTANTIATE_TEST_SUITE_P(Opening, OnTheDesktopTest,
