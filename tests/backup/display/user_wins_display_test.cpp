@@ -116,6 +116,7 @@ class UserWinsTest : public DynamicDownloadOnDisplayTest {
         if (opening == Opening::PlainWindow) ForgetBackupPlayer();
         display.ActivateAsUser(sheetWindow);
         ASSERT_TRUE(WaitFor([&] { return display.Active() == sheetWindow; }));
+        downloadsBefore = Downloads();
     }
 
     // Opens the window; the user's press comes at its point meanwhile.
@@ -316,6 +317,12 @@ class UserWinsTest : public DynamicDownloadOnDisplayTest {
         // soon as the program sees where it is.
         EXPECT_TRUE(WaitFor([&] { return InFront(to); })) << View(manager, click, opened, to);
         ExpectNothingAsked(manager, click, opened, to);
+        // The opened download window's own download has reached the recorder by now (its
+        // worker may ask for it a while after the window opened).
+        if (window) {
+            ASSERT_TRUE(WaitFor([&] { return Downloads() > downloadsBefore; }))
+                << "the download was never asked for";
+        }
         const std::size_t downloads = Downloads();
         ASSERT_NO_FATAL_FAILURE(TypeThere(to));
         ASSERT_NO_FATAL_FAILURE(Settle(manager, opened));
@@ -366,6 +373,8 @@ class UserWinsTest : public DynamicDownloadOnDisplayTest {
     uint32_t self = 0;
     pid_t tamburo = 0;
     std::vector<pid_t> started;
+    // The downloads asked for before the window opened.
+    std::size_t downloadsBefore = 0;
     std::unique_ptr<QMessageBox> box;
     std::atomic<int> answer{-1};
 };
