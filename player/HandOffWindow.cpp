@@ -250,12 +250,6 @@ void HandOffWindow::OnItsOwn() {
 void HandOffWindow::ShowAgain() {
     // A window that waits for the user comes back by the rule of every window.
     if (!isMinimized() || ormidon::WaitsForTheUser(this)) return;
-    // Not over a program the user is in: it comes up once the user is back.
-    if (KeyboardElsewhere()) {
-        WatchForTheUser();
-        return;
-    }
-    StopWatchingForTheUser();
     QWindow* window = windowHandle();
     // A window manager may give the keyboard to a window that it shows again at the window's
     // own request: the window takes none until it is on the screen again.
@@ -264,6 +258,13 @@ void HandOffWindow::ShowAgain() {
         window->installEventFilter(this);
         m_keyboardRefused = true;
     }
+    // Not over a program the user is in: it comes up once the user is back. Read right before
+    // the window comes up.
+    if (KeyboardElsewhere()) {
+        WatchForTheUser();
+        return;
+    }
+    StopWatchingForTheUser();
     setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
 }

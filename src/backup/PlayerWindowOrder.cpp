@@ -251,17 +251,17 @@ bool PlayerWindowOrder::SettledForARequest() {
     return false;
 }
 
-void PlayerWindowOrder::GiveKeyboardIfHere(QWidget* window) {
+bool PlayerWindowOrder::GiveKeyboardIfHere(QWidget* window) {
     // Decided again right before the request (GiveKeyboard reads the acts), with the time of
     // the user's last act here.
     // A window that waits for the user comes back, with the keyboard, by the opening rule;
     // one that is opening gets it from the window manager, by the time it carries.
-    if (window == nullptr || ormidon::WaitsForTheUser(window)) return;
+    if (window == nullptr || ormidon::WaitsForTheUser(window)) return false;
     if (const ormidon::OpeningRule* rule = ormidon::OpeningRule::Instance();
         rule != nullptr && window->windowHandle() != nullptr &&
         rule->StateOf(window->windowHandle()) == ormidon::OpeningRule::State::Stamped)
-        return;
-    ormidon::GiveKeyboard(window);
+        return false;
+    return ormidon::GiveKeyboard(window);
 }
 
 bool PlayerWindowOrder::AsksLeftFor(uint64_t holder) {
@@ -331,8 +331,12 @@ void PlayerWindowOrder::ApplyInOrder(const Keyboard& keyboardNow) {
     // few times for each window with the keyboard, so that one that will not stack as asked
     // is not asked in a loop.
     const bool asksLeft = AsksLeftFor(keyboard);
-    if (!inOrder && asksLeft && (other == 0 || m_asked.MayAsk(keyboard)) && SettledForARequest() &&
-        !ReadKeyboard().Away()) {
+    // Asked once this window is tied to the player's: without the tie, the player's window
+    // would go over this one, and a second request would be needed to bring this one back
+    // over it (a program the user launched meanwhile would have it over its window).
+    const bool tied = m_tie.Tied() && !m_bShownAgain;
+    if (!inOrder && asksLeft && (!sheetUp || tied) && (other == 0 || m_asked.MayAsk(keyboard)) &&
+        SettledForARequest() && !ReadKeyboard().Away()) {
         --m_asksLeft;
         // Each just above one of this program's windows or the player's, never at the top
         // of everything: a window of another program that stands above them stays there (a
@@ -352,9 +356,11 @@ void PlayerWindowOrder::ApplyInOrder(const Keyboard& keyboardNow) {
             ormidon::StackJustAbove(sheet, through, pid);
         } else if (!playerPlaced) {
             // Where the user is: the player's window right beneath this one; else just above
-            // the sheet.
+            // the sheet. A window manager brings this one, tied to it, along with it, right
+            // above it: one request.
             ormidon::StackJustAbove(m_player, keyboard == self ? self : sheet, pid);
         } else {
+            // A window manager that keeps no tied window above the one it is tied to.
             ormidon::StackJustAbove(self, m_player, pid);
         }
         m_asked.Asked(keyboard);
@@ -437,9 +443,13 @@ void PlayerWindowOrder::ApplyMinimised(const Keyboard& keyboardNow) {
     }
     const bool minimised = m_window->isMinimized();
     if (keyboard == m_keyboardTakenFrom && !minimised) return;
+    // A window manager that took the window away with the player's: it comes back, decided on
+    // the user's acts read right before.
+    if (minimised) {
+        if (ormidon::UserIsAway()) return;
+        m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
+    }
     m_keyboardTakenFrom = keyboard;
-    // A window manager that took the window away with the player's: it comes back.
-    if (minimised) m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
     // The keyboard brings it to the front: where the window manager minimised it with the
     // player's, it comes up with it.
     GiveKeyboardIfHere(m_window);
@@ -477,17 +487,17 @@ void PlayerWindowOrder::ApplyLate(const Keyboard& keyboard) {
 
 void PlayerWindowOrder::TakeKeyboardIfInReach(const Keyboard& keyboard, bool attention) {
     if (m_window == nullptr || !m_window->isVisible()) return;
-    // In reach while the user is here, by the user's acts.
-    const bool inReach = !keyboard.Away();
-    if (inReach) {
-        // A window that waits for the user comes up with the user (the rule of every opening
-        // window).
-        if (ormidon::WaitsForTheUser(m_window)) return;
-        GiveKeyboardIfHere(m_window);
-    } else if (attention) {
-        ormidon::MarkForAttention(m_window);
-        m_bAlerted = true;
+    // In reach while the user is here, by the user's acts. A window that waits for the user
+    // comes up with the user (the rule of every opening window). Where no keyboard was asked,
+    // the acts are read again: the user may have gone since this change was read.
+    if (!keyboard.Away()) {
+        if (ormidon::WaitsForTheUser(m_window) || GiveKeyboardIfHere(m_window)) return;
+        if (!attention || !ormidon::UserIsAway()) return;
+    } else if (!attention) {
+        return;
     }
+    ormidon::MarkForAttention(m_window);
+    m_bAlerted = true;
 }
 
 void PlayerWindowOrder::TieToPlayer() {

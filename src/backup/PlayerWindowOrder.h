@@ -158,8 +158,9 @@ class PlayerWindowOrder : public QObject {
     // True while the download window waits for the user, minimised, since it opened while the
     // user was in another program (the rule of every opening window brings it back).
 
-    // Gives `window` the keyboard unless the user is away by now.
-    void GiveKeyboardIfHere(QWidget* window);
+    // Gives `window` the keyboard unless the user is away by now; false when nothing was
+    // asked.
+    bool GiveKeyboardIfHere(QWidget* window);
     // True while the view of this change is one the window manager settled since the last
     // request for the stacking: such a request carries no time that the window manager could
     // weigh against a switch of the user's it took meanwhile. Otherwise asks it to settle,

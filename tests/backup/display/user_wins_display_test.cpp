@@ -566,8 +566,9 @@ INSTANTIATE_TEST_SUITE_P(Moment, ClickAtAMomentTest,
 
 // A program the user launches right after the window showed, under openbox and metacity:
 // it comes over the windows of this program and Tamburo's with the keyboard, and stays there.
-// Nothing of theirs is stacked but against their own windows, and the keyboard is asked for
-// none of them with a time after the launch.
+// Nothing of theirs is stacked but against their own windows, once at most (the order of the
+// download window and Tamburo's is one request), and the keyboard is asked for none of them
+// with a time after the launch.
 class LaunchedAfterTheShowTest : public UserWinsTest,
                                  public ::testing::WithParamInterface<Opening> {};
 
@@ -582,6 +583,12 @@ TEST_P(LaunchedAfterTheShowTest, WithAWindowManagerTheProgramStaysOver) {
     ASSERT_TRUE(WaitFor([&] { return display.Viewable(opened); }))
         << display.WindowManagerName() << ": " << display.Describe() << "; the window " << opened;
 
+    // The restacks of the opening so far (of this program's windows and Tamburo's).
+    int restacks = 0;
+    for (const uint32_t window : display.Stacking())
+        if (window != editor)
+            restacks += static_cast<int>(
+                other.Requests(window, display.Atom("_NET_RESTACK_WINDOW")).size());
     // Launched as the user launches a program: its window carries the time of the user's
     // press that started it.
     other.ForgetRequests();
@@ -614,12 +621,14 @@ TEST_P(LaunchedAfterTheShowTest, WithAWindowManagerTheProgramStaysOver) {
             const uint32_t sibling = request.data.data32[1];
             EXPECT_TRUE(sibling != 0 && sibling != launched && sibling != editor)
                 << "a restack of " << window << " against " << sibling << "; " << describe();
+            ++restacks;
         }
         for (const auto& request : other.Requests(window, display.Atom("_NET_ACTIVE_WINDOW")))
             EXPECT_LT(request.data.data32[1], launchedAt)
                 << "the keyboard for " << window << " asked at " << request.data.data32[1] << "; "
                 << describe();
     }
+    EXPECT_LE(restacks, 1) << "restacks of the opening; " << describe();
 }
 
 INSTANTIATE_TEST_SUITE_P(Opening, LaunchedAfterTheShowTest,
