@@ -39,6 +39,12 @@ bool RightAbove(const std::vector<uint64_t>& stacking, uint64_t upper, uint64_t 
     return low != stacking.end() && low + 1 != stacking.end() && *(low + 1) == upper;
 }
 
+// The user's acts, read now (one round trip); none off X11.
+ormidon::ActsView ReadActs() {
+    ormidon::UserActs* acts = ormidon::UserActs::Instance();
+    return acts != nullptr ? acts->Read() : ormidon::ActsView{};
+}
+
 bool Close(QPoint a, QPoint b) {
     // On a scaled screen the two views of one place may differ by a pixel's part.
     return std::abs(a.x() - b.x()) <= 1 && std::abs(a.y() - b.y()) <= 1;
@@ -302,7 +308,8 @@ void PlayerWindowOrder::ApplyInOrder(const Keyboard& keyboardNow) {
     // waiting. Through the player's window it comes up over it, which keeps the keyboard.
     if (m_window->isMinimized() && !ormidon::WaitsForTheUser(m_window)) {
         ormidon::MapAgain(m_window->windowHandle());
-        if (keyboard != m_player && !keyboardNow.inPlayer) GiveKeyboardIfHere(m_window);
+        if (keyboard != m_player && !keyboardNow.inPlayer && !ReadActs().inPartner)
+            GiveKeyboardIfHere(m_window);
     }
     TieToPlayer();
     KeepBesidePlayer();
@@ -434,21 +441,24 @@ void PlayerWindowOrder::ApplyMinimised(const Keyboard& keyboardNow) {
     if (away || ormidon::WaitsForTheUser(m_window)) return;
     const uint64_t self = Self();
     const uint64_t keyboard = keyboardNow.window;
-    // With nobody, the keyboard may be on its way to another program's window as the user
-    // switches to it: it is taken only from a window of this program.
-    if (keyboard == 0) return;
     if (keyboard == self) {
         m_keyboardTakenFrom = 0;
         return;
     }
+    // Taken only from a window of this program: with nobody, the keyboard may be on its way to
+    // another program's window as the user switches to it; the player's window, or another
+    // program's, the user may have picked from a window list as the window manager still shows
+    // the player's window minimised: it keeps the keyboard.
+    if (keyboard == 0 || !ormidon::IsOwnTopLevel(keyboard)) return;
     const bool minimised = m_window->isMinimized();
     if (keyboard == m_keyboardTakenFrom && !minimised) return;
-    // A window manager that took the window away with the player's: it comes back, decided on
-    // the user's acts read right before.
-    if (minimised) {
-        if (ormidon::UserIsAway()) return;
-        m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
-    }
+    // Decided on the user's acts read right before the window comes up: not while the user is
+    // away, nor once the user's last act here was in the player's window (picked from a
+    // window list, it keeps the keyboard).
+    const ormidon::ActsView acts = ReadActs();
+    if (acts.Away() || acts.inPartner) return;
+    // A window manager that took the window away with the player's: it comes back.
+    if (minimised) m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
     m_keyboardTakenFrom = keyboard;
     // The keyboard brings it to the front: where the window manager minimised it with the
     // player's, it comes up with it.
