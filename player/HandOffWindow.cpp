@@ -5,7 +5,6 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
-#include <QMetaObject>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -13,6 +12,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "PlayerWindow.h"
 #include "WindowPlacement.h"
@@ -24,6 +24,9 @@ namespace {
 
 // The growing file is read at most this often while notices come.
 constexpr int kRefreshMs = 250;
+// How long a window whose link is open waits for the program's answer to its HELLO before it
+// shows: the program answers at once.
+constexpr int kOpenBoundMs = 3000;
 
 }  // namespace
 
@@ -50,15 +53,13 @@ HandOffWindow::HandOffWindow(const std::string& file, QWidget* parent)
     layout->addWidget(m_pPlayer, 1);
     resize(560, 480);
     m_pActivate = new ActivateWhenShown(this);
+    // Under a window manager, a window whose link is open shows once the program answered its
+    // HELLO or dropped it; a program that does neither for this long does not hold it.
+    m_pOpenBound = new QTimer(this);
+    m_pOpenBound->setSingleShot(true);
+    m_pOpenBound->setInterval(kOpenBoundMs);
+    connect(m_pOpenBound, &QTimer::timeout, this, [this] { OpenIfAsked(); });
     UpdateTexts();
-    // Come up after waiting for the user: on its own, it takes the keyboard from the program
-    // the user came back to.
-    if (ormidon::OpeningRule* rule = ormidon::OpeningRule::Instance())
-        connect(rule, &ormidon::OpeningRule::CameBack, this, [this](QWindow* window) {
-            if (window == windowHandle() && m_onItsOwn && !m_hadKeyboard)
-                QMetaObject::invokeMethod(
-                    this, [this] { TakeKeyboardOrAskAttention(); }, Qt::QueuedConnection);
-        });
 }
 
 HandOffWindow::~HandOffWindow() { CloseLink(); }
@@ -90,6 +91,20 @@ void HandOffWindow::LeaveOrderToWindowManager() {
 }
 
 void HandOffWindow::Open() {
+    // The program's answer to the HELLO (its first frame, or the link's close) says how the
+    // window opens: in the program's order, or on its own with the user's time.
+    if (m_pActivate == nullptr && m_fd >= 0 && !m_answered) {
+        m_openAsked = true;
+        m_pOpenBound->start();
+        return;
+    }
+    m_openAsked = true;
+    OpenIfAsked();
+}
+
+void HandOffWindow::OpenIfAsked() {
+    if (!std::exchange(m_openAsked, false)) return;
+    m_pOpenBound->stop();
     // While the user is away as it is mapped, it opens minimised and comes up once the user is
     // back (the rule of every opening window).
     show();
@@ -108,19 +123,14 @@ void HandOffWindow::WatchForTheUser() {
 }
 
 void HandOffWindow::ComeBackIfUserIsBack() {
-    // On its own behind another program: it takes the keyboard once the user is back.
-    const bool behind = m_onItsOwn && !m_hadKeyboard && !isMinimized();
     // The user brought it up (from a task bar or a window list).
-    if (!isMinimized() && !behind) {
+    if (!isMinimized()) {
         StopWatchingForTheUser();
         return;
     }
     if (KeyboardElsewhere()) return;
     StopWatchingForTheUser();
-    if (behind)
-        TakeKeyboardOrAskAttention();
-    else
-        ShowAgain();
+    ShowAgain();
 }
 
 void HandOffWindow::StopWatchingForTheUser() {
@@ -152,10 +162,15 @@ void HandOffWindow::OnReadable() {
         // Closed before any download: the program did not take this player on.
         if (!m_downloadSeen) OnItsOwn();
     }
+    m_answered = true;
+    OpenIfAsked();
     UpdateTexts();
 }
 
 void HandOffWindow::OnFrame(const ormidon::LinkFrame& frame) {
+    // The program took this player on: it opens in the program's order.
+    m_answered = true;
+    OpenIfAsked();
     switch (frame.message) {
         case ormidon::kLinkCopyData:
             if (frame.lParam == ormidon::COPYDATA_BACKUP_MUTEX)
@@ -219,50 +234,22 @@ void HandOffWindow::Refresh() {
 }
 
 void HandOffWindow::OnItsOwn() {
-    if (m_downloadSeen || m_hadKeyboard || m_pActivate != nullptr || m_onItsOwn) return;
+    // Under a window manager only (without one, it takes the keyboard at each show); once shown
+    // in the program's order, it stays where the user has it, and asks for nothing.
+    if (m_downloadSeen || m_pActivate != nullptr || m_onItsOwn || isVisible()) return;
     m_onItsOwn = true;
-    if (!isVisible()) {
-        m_placed = false;  // it opens centred, as a Tamburo on its own
-        // Shown as a Tamburo on its own, with the user's time: the window manager gives it the
-        // keyboard unless the user went elsewhere since; while the user is away as it
-        // opens, it waits minimised for the user.
-        setAttribute(Qt::WA_ShowWithoutActivating, false);
-        // Qt keeps the mark on its window once it was made with it.
-        if (QWindow* window = windowHandle())
-            window->setProperty("_q_showWithoutActivating", false);
-        return;
-    }
-    if (isMinimized() && m_pUserWatch == nullptr) return;
-    TakeKeyboardOrAskAttention();
-}
-
-void HandOffWindow::TakeKeyboardOrAskAttention() {
-    // Minimised by the user, or waiting for the user (it comes up, and back here, once the
-    // user is back).
-    if (!isVisible() || isMinimized() || ormidon::WaitsForTheUser(this)) return;
-    if (KeyboardElsewhere()) {
-        // The user went to another program meanwhile: it keeps the keyboard and its place,
-        // and this window comes with the user.
-        m_attentionAsked = true;
-        ormidon::MarkForAttention(this);
-        WatchForTheUser();
-        return;
-    }
-    ormidon::GiveKeyboard(this);
-    // A switch of the user's that the window manager took just before the request wins (the
-    // request is older): then too the window comes with the user.
-    WatchForTheUser();
+    m_placed = false;  // it opens centred, as a Tamburo on its own
+    // Shown as a Tamburo on its own, with the time of the user's act that opened it: the
+    // window manager gives it the keyboard unless the user went elsewhere since; while the
+    // user is away as it opens, it waits minimised for the user (the rule of every window).
+    setAttribute(Qt::WA_ShowWithoutActivating, false);
+    // Qt keeps the mark on its window once it was made with it.
+    if (QWindow* window = windowHandle()) window->setProperty("_q_showWithoutActivating", false);
 }
 
 void HandOffWindow::ShowAgain() {
     // A window that waits for the user comes back by the rule of every window.
     if (!isMinimized() || ormidon::WaitsForTheUser(this)) return;
-    // Not over a program the user is in: it comes up once the user is back.
-    if (KeyboardElsewhere()) {
-        WatchForTheUser();
-        return;
-    }
-    StopWatchingForTheUser();
     QWindow* window = windowHandle();
     // A window manager may give the keyboard to a window that it shows again at the window's
     // own request: the window takes none until it is on the screen again.
@@ -271,6 +258,13 @@ void HandOffWindow::ShowAgain() {
         window->installEventFilter(this);
         m_keyboardRefused = true;
     }
+    // Not over a program the user is in: it comes up once the user is back. Read right before
+    // the window comes up.
+    if (KeyboardElsewhere()) {
+        WatchForTheUser();
+        return;
+    }
+    StopWatchingForTheUser();
     setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
 }
@@ -282,20 +276,8 @@ bool HandOffWindow::eventFilter(QObject* watched, QEvent* event) {
         window->setFlag(Qt::WindowDoesNotAcceptFocus, false);
         window->removeEventFilter(this);
         m_keyboardRefused = false;
-        // On its own, it takes the keyboard from the program it came back to.
-        if (m_onItsOwn && !m_hadKeyboard)
-            QMetaObject::invokeMethod(
-                this, [this] { TakeKeyboardOrAskAttention(); }, Qt::QueuedConnection);
     }
     return QWidget::eventFilter(watched, event);
-}
-
-void HandOffWindow::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    // The user had it here: not a window manager's keyboard given at the map while the user
-    // was in another program (some give it whatever the window's time).
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !ormidon::UserIsAway())
-        m_hadKeyboard = true;
 }
 
 void HandOffWindow::keyPressEvent(QKeyEvent* event) {
@@ -314,10 +296,6 @@ void HandOffWindow::showEvent(QShowEvent* event) {
         CentreOnScreen(this);
         m_placed = true;
     }
-    // On its own: asked once the window is on the screen, after the display's own doing.
-    if (m_onItsOwn && !m_hadKeyboard)
-        QMetaObject::invokeMethod(
-            this, [this] { TakeKeyboardOrAskAttention(); }, Qt::QueuedConnection);
 }
 
 void HandOffWindow::UpdateTexts() {

@@ -10,14 +10,15 @@
 // window says whether it is complete or ended early, with the bytes the file holds. A
 // download that is not a record file is said to be so at its end; the link is still served,
 // so a download never waits for a player that cannot show it. The title follows the file's
-// name; Esc, Ctrl+W, Ctrl+Q and Close close the window. It opens raised and active, unless
-// the order of the windows is left to the window manager and the downloading program. A
-// window left so whose link cannot be made, or closes before any download began (the program
-// gave up on a late HELLO), takes the keyboard as a Tamburo started on its own does: while the
-// user is away, a shown window stays behind and asks for the user's attention. A window that
-// opens while the user is away opens minimised (the rule of every window,
-// platform/window/OpeningRule.h) and comes up once the user is back in the downloading program
-// or this player; one on its own then takes the keyboard. A minimised window
+// name; Esc, Ctrl+W, Ctrl+Q and Close close the window. Without a window manager it opens
+// raised and active. Under one, the order of the windows is left to the window manager and the
+// downloading program, and the window shows once the program answered its HELLO: taken on, it
+// opens without the keyboard, in the program's order; when its link cannot be made, or closes
+// before any download began (the program gave up on a late HELLO), it opens as a Tamburo
+// started on its own does, with the time of the user's act that opened it, by which the window
+// manager gives it the keyboard or not. It asks for none itself. A window that opens while the
+// user is away opens minimised (the rule of every window, platform/window/OpeningRule.h) and
+// comes up once the user is back in the downloading program or this player. A minimised window
 // that the program gives a new download is shown again, without the keyboard: the program puts
 // it in its order; while the user is away, once the user is back. Whether the user is away is
 // the user's acts' to say (platform/window/UserActs.h): the downloading program's windows are
@@ -54,8 +55,10 @@ class HandOffWindow : public QWidget {
     // places it and does not take the keyboard by itself; the downloading program puts it in
     // its order of windows whenever it shows, and a click gives it the keyboard.
     void LeaveOrderToWindowManager();
-    // Shows the window. While the user is away it opens minimised, asking for nothing, and
-    // comes up once the user is back in the downloading program or this player.
+    // Shows the window; left to the window manager with its link open, once the program
+    // answered the HELLO (or did not within a bound). While the user is away it opens
+    // minimised, asking for nothing, and comes up once the user is back in the downloading
+    // program or this player.
     void Open();
     // The downloading program's process (from the hand-off), whose windows the keyboard may be
     // taken from; 0: unknown.
@@ -63,8 +66,8 @@ class HandOffWindow : public QWidget {
     // Whether the user is away, read from the user's acts by default (tests give their own).
     using AwayReader = std::function<bool()>;
     void ReadAwayWith(AwayReader reader) { m_readAway = std::move(reader); }
-    // The window asked for the user's attention instead of taking the keyboard.
-    bool AskedForAttention() const { return m_attentionAsked; }
+    // No downloading program puts it in order: it opened, or opens, on its own.
+    bool OnItsOwnWindow() const { return m_onItsOwn; }
 
     const std::string& File() const { return m_file; }
     const std::string& MutexName() const { return m_mutexName; }
@@ -78,7 +81,6 @@ class HandOffWindow : public QWidget {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
@@ -93,11 +95,12 @@ class HandOffWindow : public QWidget {
     void Refresh();
     // The download ended (or is no longer announced): the file is read a last time.
     void End(bool complete, uint64_t failure);
-    // No downloading program orders this window: it takes the keyboard as a Tamburo started
-    // on its own, when it is shown or at once when it is shown already. Not a window that
-    // followed a download or has had the keyboard (a click since is the user's), nor
-    // one the user minimised.
+    // No downloading program orders this window: one that is still to show opens as a
+    // Tamburo started on its own, centred and with the user's time. A shown one stays where
+    // the user has it.
     void OnItsOwn();
+    // Shows the window once Open asked for it.
+    void OpenIfAsked();
     // A minimised window is shown again, with the keyboard left where it is; while the user is
     // away, once the user is back in the downloading program or this one.
     void ShowAgain();
@@ -109,9 +112,6 @@ class HandOffWindow : public QWidget {
     // True while the user is away: the user's last act elsewhere came after the last act in
     // this player's windows or the downloading program's.
     bool KeyboardElsewhere() const { return m_readAway(); }
-    // On its own: to the front with the keyboard, or, while the user is away, asks for
-    // attention without coming over it.
-    void TakeKeyboardOrAskAttention();
 
     std::string m_file;
     std::string m_mutexName;
@@ -135,16 +135,19 @@ class HandOffWindow : public QWidget {
     bool m_placed = false;
     // A download began over the link.
     bool m_downloadSeen = false;
-    // The user had the keyboard in it.
-    bool m_hadKeyboard = false;
+    // The program answered the HELLO, or the link closed.
+    bool m_answered = false;
+    // Open was asked for, and the window waits for the program's answer.
+    bool m_openAsked = false;
+    QTimer* m_pOpenBound;
     // Shown again from minimised: the window takes no keyboard until it is on the screen.
     bool m_keyboardRefused = false;
     ActivateWhenShown* m_pActivate;
     int64_t m_program = 0;
     AwayReader m_readAway = [] { return ormidon::UserIsAway(); };
-    // On its own, to take the keyboard or ask for attention once it is shown.
+    // On its own: opened with the user's time, as a Tamburo started on its own.
     bool m_onItsOwn = false;
-    bool m_attentionAsked = false;
-    // Opened away: tells when the keyboard changes hands, until the window is up.
+    // Minimised while the user is away: tells when the keyboard changes hands, until the
+    // window is shown again.
     ormidon::WindowListWatch* m_pUserWatch = nullptr;
 };

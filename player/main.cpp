@@ -16,6 +16,7 @@
 #include "platform/PlayerLink.h"
 #include "platform/StartupNotice.h"
 #include "platform/UserTime.h"
+#include "platform/window/DialogOwner.h"
 #include "platform/window/OpeningRule.h"
 #include "platform/window/WindowManager.h"
 
@@ -96,6 +97,9 @@ int main(int argc, char** argv) {
     if (!arguments.openFolder.empty()) window.SetOpenFolder(arguments.openFolder);
     if (arguments.file && !window.Load(*arguments.file)) {
         QMessageBox box(QMessageBox::Critical, "Tamburo", window.ErrorText());
+        // A window of its own: Qt would keep a box without an owner above its client leader,
+        // which no window manager shows.
+        ormidon::SetDialogOwner(&box, nullptr);
         new ActivateWhenShown(&box);
         box.exec();
         return 1;

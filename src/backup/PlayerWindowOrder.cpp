@@ -39,6 +39,12 @@ bool RightAbove(const std::vector<uint64_t>& stacking, uint64_t upper, uint64_t 
     return low != stacking.end() && low + 1 != stacking.end() && *(low + 1) == upper;
 }
 
+// The user's acts, read now (one round trip); none off X11.
+ormidon::ActsView ReadActs() {
+    ormidon::UserActs* acts = ormidon::UserActs::Instance();
+    return acts != nullptr ? acts->Read() : ormidon::ActsView{};
+}
+
 bool Close(QPoint a, QPoint b) {
     // On a scaled screen the two views of one place may differ by a pixel's part.
     return std::abs(a.x() - b.x()) <= 1 && std::abs(a.y() - b.y()) <= 1;
@@ -259,17 +265,17 @@ bool PlayerWindowOrder::SettledForARequest() {
     return false;
 }
 
-void PlayerWindowOrder::GiveKeyboardIfHere(QWidget* window) {
+bool PlayerWindowOrder::GiveKeyboardIfHere(QWidget* window) {
     // Decided again right before the request (GiveKeyboard reads the acts), with the time of
     // the user's last act here.
     // A window that waits for the user comes back, with the keyboard, by the opening rule;
     // one that is opening gets it from the window manager, by the time it carries.
-    if (window == nullptr || ormidon::WaitsForTheUser(window)) return;
+    if (window == nullptr || ormidon::WaitsForTheUser(window)) return false;
     if (const ormidon::OpeningRule* rule = ormidon::OpeningRule::Instance();
         rule != nullptr && window->windowHandle() != nullptr &&
         rule->StateOf(window->windowHandle()) == ormidon::OpeningRule::State::Stamped)
-        return;
-    ormidon::GiveKeyboard(window);
+        return false;
+    return ormidon::GiveKeyboard(window);
 }
 
 bool PlayerWindowOrder::AsksLeftFor(uint64_t holder) {
@@ -278,6 +284,20 @@ bool PlayerWindowOrder::AsksLeftFor(uint64_t holder) {
         m_asksLeft = kAsksForOneHolder;
     }
     return m_asksLeft > 0;
+}
+
+uint64_t PlayerWindowOrder::MainWindowOverTheSheet() const {
+    // The sheet's owner, the main window, shown over a window of another program that covers
+    // the sheet: the user came back through it (a click, a switch), and the window manager
+    // raised it alone.
+    QWidget* owner = m_sheet != nullptr ? m_sheet->parentWidget() : nullptr;
+    QWidget* main = owner != nullptr ? owner->window() : nullptr;
+    const uint64_t sheet = SheetWindow();
+    if (main == nullptr || main == m_sheet || sheet == 0 || !main->isVisible() ||
+        main->isMinimized())
+        return 0;
+    const auto id = static_cast<uint64_t>(main->winId());
+    return ormidon::AnotherProgramBetween(sheet, id, PlayerProcess()) ? id : 0;
 }
 
 uint64_t PlayerWindowOrder::SheetWindow() const {
@@ -296,7 +316,8 @@ void PlayerWindowOrder::ApplyInOrder(const Keyboard& keyboardNow) {
     // waiting. Through the player's window it comes up over it, which keeps the keyboard.
     if (m_window->isMinimized() && !ormidon::WaitsForTheUser(m_window)) {
         ormidon::MapAgain(m_window->windowHandle());
-        if (keyboard != m_player && !keyboardNow.inPlayer) GiveKeyboardIfHere(m_window);
+        if (keyboard != m_player && !keyboardNow.inPlayer && !ReadActs().inPartner)
+            GiveKeyboardIfHere(m_window);
     }
     TieToPlayer();
     KeepBesidePlayer();
@@ -308,10 +329,16 @@ void PlayerWindowOrder::ApplyInOrder(const Keyboard& keyboardNow) {
     // the sheet, and not over the main window unless the sheet stands over it.
     const bool userInOrder = other == 0 && (keyboard == self || keyboard == m_player);
     const std::vector<uint64_t> stacking = ormidon::StackingOrder();
+    // Through the main window, which the download window keeps waiting too, the sheet comes
+    // up with it, just above it: the three stand over it in order, over the program the user
+    // left too.
+    const uint64_t through = MainWindowOverTheSheet();
+    const bool sheetUp = through == 0;
+    if (through != 0) m_mainWindowLeft = through;
     // Another program's window over them is the window manager's doing, or the user's: a switch
     // under way (the stacking may tell of it before the new holder is named), or a window kept
     // above the others. Neither is undone.
-    const bool inOrder = RightAbove(stacking, self, m_player) &&
+    const bool inOrder = sheetUp && RightAbove(stacking, self, m_player) &&
                          (sheet == 0 || ormidon::StackedInOrder({sheet, m_player})) &&
                          (userInOrder || sheet == 0 || RightAbove(stacking, m_player, sheet));
     // Asked at each change that leaves it undone: a window manager may still have the user's
@@ -319,8 +346,12 @@ void PlayerWindowOrder::ApplyInOrder(const Keyboard& keyboardNow) {
     // few times for each window with the keyboard, so that one that will not stack as asked
     // is not asked in a loop.
     const bool asksLeft = AsksLeftFor(keyboard);
-    if (!inOrder && asksLeft && (other == 0 || m_asked.MayAsk(keyboard)) && SettledForARequest() &&
-        !ReadKeyboard().Away()) {
+    // Asked once this window is tied to the player's: without the tie, the player's window
+    // would go over this one, and a second request would be needed to bring this one back
+    // over it (a program the user launched meanwhile would have it over its window).
+    const bool tied = m_tie.Tied() && !m_bShownAgain;
+    if (!inOrder && asksLeft && (!sheetUp || tied) && (other == 0 || m_asked.MayAsk(keyboard)) &&
+        SettledForARequest() && !ReadKeyboard().Away()) {
         --m_asksLeft;
         // Each just above one of this program's windows or the player's, never at the top
         // of everything: a window of another program that stands above them stays there (a
@@ -335,11 +366,16 @@ void PlayerWindowOrder::ApplyInOrder(const Keyboard& keyboardNow) {
             keyboard == self
                 ? RightAbove(stacking, self, m_player) || RightAbove(stacking, m_player, self)
                 : userInOrder || sheet == 0 || RightAbove(stacking, m_player, sheet);
-        if (!playerPlaced) {
+        if (!sheetUp) {
+            // The sheet first: the player's window goes just above it.
+            ormidon::StackJustAbove(sheet, through, pid);
+        } else if (!playerPlaced) {
             // Where the user is: the player's window right beneath this one; else just above
-            // the sheet.
+            // the sheet. A window manager brings this one, tied to it, along with it, right
+            // above it: one request.
             ormidon::StackJustAbove(m_player, keyboard == self ? self : sheet, pid);
         } else {
+            // A window manager that keeps no tied window above the one it is tied to.
             ormidon::StackJustAbove(self, m_player, pid);
         }
         m_asked.Asked(keyboard);
@@ -358,13 +394,13 @@ void PlayerWindowOrder::ApplyInOrder(const Keyboard& keyboardNow) {
         // The user's own act: not a window manager handing the keyboard on as the player's
         // window and this one went (minimised together).
         const ormidon::UserActs* acts = ormidon::UserActs::Instance();
-        const bool usersAct =
-            acts == nullptr ||
-            acts->LastOwnWindowOfTheUser([](uint64_t) { return true; }) == keyboard;
+        const bool usersAct = acts == nullptr || acts->LastOwnWindowOfTheUser(
+                                                     [](uint64_t) { return true; }) == keyboard;
         if (keyboard != m_keyboardTakenFrom && usersAct &&
             QGuiApplication::modalWindow() != nullptr &&
             QGuiApplication::modalWindow() == m_window->windowHandle()) {
             m_keyboardTakenFrom = keyboard;
+            if (keyboard != sheet) m_mainWindowLeft = keyboard;
             GiveKeyboardIfHere(m_window);
         }
     } else if (keyboard == self || keyboard == m_player) {
@@ -374,6 +410,16 @@ void PlayerWindowOrder::ApplyInOrder(const Keyboard& keyboardNow) {
     if (m_bAlerted && keyboard != 0) {
         m_bAlerted = false;
         ormidon::ClearDemandsAttention(self);
+    }
+    // The window the user came back through, which the download window took the keyboard
+    // from: a window manager may have marked it as asking for attention as the keyboard went
+    // on (and the mark would stay, since that window does not keep the keyboard). The user is
+    // here.
+    if (m_mainWindowLeft != 0 && inOrder && keyboard == self) {
+        if (ormidon::AsksForAttention(m_mainWindowLeft))
+            ormidon::ClearDemandsAttention(m_mainWindowLeft);
+    } else if (other != 0) {
+        m_mainWindowLeft = 0;
     }
     // A window manager that showed the player's window without the keyboard under the one
     // that had it may have marked it as asking for attention: it stands in its place now.
@@ -403,18 +449,25 @@ void PlayerWindowOrder::ApplyMinimised(const Keyboard& keyboardNow) {
     if (away || ormidon::WaitsForTheUser(m_window)) return;
     const uint64_t self = Self();
     const uint64_t keyboard = keyboardNow.window;
-    // With nobody, the keyboard may be on its way to another program's window as the user
-    // switches to it: it is taken only from a window of this program.
-    if (keyboard == 0) return;
     if (keyboard == self) {
         m_keyboardTakenFrom = 0;
         return;
     }
+    // Taken only from a window of this program: with nobody, the keyboard may be on its way to
+    // another program's window as the user switches to it; the player's window, or another
+    // program's, the user may have picked from a window list as the window manager still shows
+    // the player's window minimised: it keeps the keyboard.
+    if (keyboard == 0 || !ormidon::IsOwnTopLevel(keyboard)) return;
     const bool minimised = m_window->isMinimized();
     if (keyboard == m_keyboardTakenFrom && !minimised) return;
-    m_keyboardTakenFrom = keyboard;
+    // Decided on the user's acts read right before the window comes up: not while the user is
+    // away, nor once the user's last act here was in the player's window (picked from a
+    // window list, it keeps the keyboard).
+    const ormidon::ActsView acts = ReadActs();
+    if (acts.Away() || acts.inPartner) return;
     // A window manager that took the window away with the player's: it comes back.
     if (minimised) m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
+    m_keyboardTakenFrom = keyboard;
     // The keyboard brings it to the front: where the window manager minimised it with the
     // player's, it comes up with it.
     GiveKeyboardIfHere(m_window);
@@ -452,17 +505,17 @@ void PlayerWindowOrder::ApplyLate(const Keyboard& keyboard) {
 
 void PlayerWindowOrder::TakeKeyboardIfInReach(const Keyboard& keyboard, bool attention) {
     if (m_window == nullptr || !m_window->isVisible()) return;
-    // In reach while the user is here, by the user's acts.
-    const bool inReach = !keyboard.Away();
-    if (inReach) {
-        // A window that waits for the user comes up with the user (the rule of every opening
-        // window).
-        if (ormidon::WaitsForTheUser(m_window)) return;
-        GiveKeyboardIfHere(m_window);
-    } else if (attention) {
-        ormidon::MarkForAttention(m_window);
-        m_bAlerted = true;
+    // In reach while the user is here, by the user's acts. A window that waits for the user
+    // comes up with the user (the rule of every opening window). Where no keyboard was asked,
+    // the acts are read again: the user may have gone since this change was read.
+    if (!keyboard.Away()) {
+        if (ormidon::WaitsForTheUser(m_window) || GiveKeyboardIfHere(m_window)) return;
+        if (!attention || !ormidon::UserIsAway()) return;
+    } else if (!attention) {
+        return;
     }
+    ormidon::MarkForAttention(m_window);
+    m_bAlerted = true;
 }
 
 void PlayerWindowOrder::TieToPlayer() {

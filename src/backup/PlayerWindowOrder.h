@@ -27,7 +27,8 @@
 //              else of another program's); the two stand just above the sheet, or, with the
 //              user in either of them, where the user is, the player's right beneath the
 //              download window; a click on the sheet or the main window gives the keyboard to
-//              the download window.
+//              the download window, and through the main window the sheet comes up just above
+//              it, the two over it.
 //   Waiting    nothing is asked: the window manager keeps the windows the user left where the
 //              user left them; the order is made once the user is back.
 //   Minimised  the download window is the sheet's again and stands over it, with the keyboard
@@ -146,6 +147,9 @@ class PlayerWindowOrder : public QObject {
     // holder gets the whole count again).
     bool AsksLeftFor(uint64_t holder);
     uint64_t SheetWindow() const;
+    // The main window (the sheet's owner) when it stands over a window of another program
+    // that stands over the sheet; 0 otherwise.
+    uint64_t MainWindowOverTheSheet() const;
     // The window manager's list, stacking and active window are watched from now on.
     void WatchTheDisplay();
     uint64_t Self() const;
@@ -159,8 +163,9 @@ class PlayerWindowOrder : public QObject {
     // True while the download window waits for the user, minimised, since it opened while the
     // user was in another program (the rule of every opening window brings it back).
 
-    // Gives `window` the keyboard unless the user is away by now.
-    void GiveKeyboardIfHere(QWidget* window);
+    // Gives `window` the keyboard unless the user is away by now; false when nothing was
+    // asked.
+    bool GiveKeyboardIfHere(QWidget* window);
     // True while the view of this change is one the window manager settled since the last
     // request for the stacking: such a request carries no time that the window manager could
     // weigh against a switch of the user's it took meanwhile. Otherwise asks it to settle,
@@ -203,6 +208,9 @@ class PlayerWindowOrder : public QObject {
     int m_asksLeft = kAsksForOneHolder;
     // The window of this program that the keyboard was last taken from for the download window.
     uint64_t m_keyboardTakenFrom = 0;
+    // The window other than the sheet that the user came back through (the main window), until
+    // the user goes elsewhere: it asks for no attention once the order is made.
+    uint64_t m_mainWindowLeft = 0;
     bool m_bAttentionCleared = false;
     // The download window asked for the user's attention at its end.
     bool m_bAlerted = false;

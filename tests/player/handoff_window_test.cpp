@@ -1,7 +1,7 @@
 // The playback program's side of a Dynamic Download against this program's end of the link:
 // HELLO as soon as its window is made, the mutex name and path it is given, its ACK, the bytes
 // announced and the end, the growing record file's pictures as they arrive, the message that a
-// download is not a record file, and the keyboard taken by a window that no program orders.
+// download is not a record file, and how a window left to the window manager opens.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -170,62 +170,49 @@ TEST_F(HandOffWindowTest, ShowsTheGrowingRecordFilesPictures) {
               "The file ends early: frame 2 is the last whole frame.");
 }
 
-// A window whose order was left to the downloading program takes the keyboard as a Tamburo
-// started on its own when no program puts it in order: its link cannot be made, or closes
-// before any download began. Not once a download began, nor once it has had the keyboard
-// (offscreen, a shown window gets it): the keyboard is then where the user put it. Only from
-// the downloading program or nobody: while another program has it, the window asks for the
-// user's attention instead.
-TEST_F(HandOffWindowTest, AWindowNoProgramOrdersTakesTheKeyboard) {
+// A window whose order was left to the downloading program (under a window manager) shows
+// once the program answered its HELLO. Taken on (a frame came), it opens without the keyboard,
+// for the program's order. When no program puts it in order (its link cannot be made, or closes
+// before any download began) it opens as a Tamburo started on its own, with the user's time, by
+// which the window manager decides; not once a frame came and it was shown in order.
+TEST_F(HandOffWindowTest, AWindowLeftToTheWindowManagerOpensByTheProgramsAnswer) {
     const struct {
         const char* name;
         bool link;
+        // The program answers the HELLO with a frame before it closes the link.
+        bool answered;
+        // A download begins before the close.
         bool download;
-        bool shownFirst;
-        bool takes;
-        // Another program has the keyboard: the window asks for attention instead.
-        bool elsewhere = false;
+        bool onItsOwn;
     } cases[] = {
         {"no link", false, false, false, true},
-        {"closed before a download", true, false, false, true},
-        {"closed after a download began", true, true, false, false},
-        {"closed after it had the keyboard", true, false, true, false},
-        {"no link, the user in another program", false, false, false, false, true},
-        {"closed before a download, the user in another program", true, false, false, false, true},
+        {"closed before an answer", true, false, false, true},
+        {"closed after an answer", true, true, false, false},
+        {"closed after a download began", true, true, true, false},
     };
     ormidon::test::TempFolder folder;
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
-        QWidget other;
-        other.show();
-        ASSERT_TRUE(ormidon::testing::ProcessEventsUntil(
-            [&] { return QApplication::activeWindow() == &other; }));
         ormidon::PlayerLink link;
         link.ExpectPlayer(::getpid());
         HandOffWindow window((folder / "CH01_0001.dvr").string());
         window.LeaveOrderToWindowManager();
         window.SetDownloadingProgram(::getpid());
-        // The user's last act was in this process's windows (the downloading program's here)
-        // or elsewhere.
-        window.ReadAwayWith([&] { return test.elsewhere; });
         EXPECT_EQ(window.Connect(test.link ? link.LinkPath() : folder / "no-link"), test.link);
-        // Shown, and the other window asks for the keyboard after it: the display leaves it
-        // with the window that was active before.
-        const auto show = [&] {
-            window.show();
-            other.activateWindow();
-        };
-        if (test.shownFirst) {
-            window.show();
-            ASSERT_TRUE(ormidon::testing::ProcessEventsUntil(
-                [&] { return QApplication::activeWindow() == &window; }));
-            other.activateWindow();
-            ASSERT_TRUE(ormidon::testing::ProcessEventsUntil(
-                [&] { return QApplication::activeWindow() == &other; }));
-        }
+        window.Open();
         if (test.link) {
             ASSERT_TRUE(
                 ormidon::testing::ProcessEventsUntil([&] { return link.PlayerConnected(); }));
+            // Not shown until the program answers.
+            ormidon::testing::ProcessEventsFor(50);
+            EXPECT_FALSE(window.isVisible());
+            if (test.answered) {
+                ASSERT_TRUE(
+                    link.Send(ormidon::kLinkCopyData, 0, ormidon::COPYDATA_BACKUP_MUTEX,
+                              ormidon::PaddedText("NETWORKBK_1", ormidon::kBackupMutexBytes)));
+                ASSERT_TRUE(
+                    ormidon::testing::ProcessEventsUntil([&] { return window.isVisible(); }));
+            }
             if (test.download) {
                 ASSERT_TRUE(link.Send(ormidon::WM_DOWNLOADSTART, 0, 1));
                 ASSERT_TRUE(ormidon::testing::ProcessEventsUntil(
@@ -235,15 +222,10 @@ TEST_F(HandOffWindowTest, AWindowNoProgramOrdersTakesTheKeyboard) {
             link.ExpectPlayer(0);
             ASSERT_TRUE(ormidon::testing::ProcessEventsUntil([&] { return !window.LinkOpen(); }));
         }
-        if (!test.shownFirst) show();
-        if (test.takes) {
-            EXPECT_TRUE(ormidon::testing::ProcessEventsUntil(
-                [&] { return QApplication::activeWindow() == &window; }, 1000));
-        } else {
-            ormidon::testing::ProcessEventsFor(50);
-            EXPECT_EQ(QApplication::activeWindow(), &other);
-        }
-        EXPECT_EQ(window.AskedForAttention(), test.elsewhere);
+        ASSERT_TRUE(ormidon::testing::ProcessEventsUntil([&] { return window.isVisible(); }));
+        EXPECT_EQ(window.OnItsOwnWindow(), test.onItsOwn);
+        // Shown with the user's time on its own; without the keyboard in the program's order.
+        EXPECT_EQ(window.testAttribute(Qt::WA_ShowWithoutActivating), !test.onItsOwn);
     }
 }
 

@@ -625,11 +625,12 @@ void OpeningRule::KeyboardBackFromPartner() {
             return;
         }
         --m_handBackAsks;
+        // Minimised as the display has it now: Qt may not have taken the user's minimise yet.
         const uint64_t back = acts->LastOwnWindowOfTheUser([](uint64_t id) {
             const QWindow* window = OwnTopLevelWindow(id);
             return window != nullptr && window->isVisible() &&
                    (window->windowStates() & Qt::WindowMinimized) == 0 &&
-                   !WaitsForTheUser(WidgetOf(window));
+                   !WaitsForTheUser(WidgetOf(window)) && !IsMinimisedOrWithdrawn(id);
         });
         qCDebug(lcRule) << "partner window went; keyboard back to" << Qt::hex << back;
         if (back != 0) GiveKeyboardTo(back);

@@ -6,6 +6,7 @@
 #include <xcb/xcb.h>
 
 #include <QApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QVariant>
@@ -230,10 +231,11 @@ bool NamesItself(const std::vector<uint32_t>& again, xcb_window_t named) {
 }
 
 // True when a window of another program than this one and `partner` stands above `sibling` in
-// the window manager's stacking, other than `id`, shown (not minimised), in the layer of
-// ordinary windows (not kept above them, not a desktop nor a dock).
+// the window manager's stacking (and beneath `upper`, when it is listed there), other than `id`,
+// shown (not minimised), in the layer of ordinary windows (not kept above them, not a desktop
+// nor a dock).
 bool AnotherProgramAbove(xcb_connection_t* connection, xcb_window_t sibling, xcb_window_t id,
-                         int64_t partner) {
+                         int64_t partner, xcb_window_t upper = 0) {
     static constexpr const char* kNames[] = {
         "_NET_CLIENT_LIST_STACKING", "_NET_WM_PID",         "_NET_WM_STATE",
         "_NET_WM_STATE_HIDDEN",      "_NET_WM_STATE_ABOVE", "WM_STATE"};
@@ -243,32 +245,32 @@ bool AnotherProgramAbove(xcb_connection_t* connection, xcb_window_t sibling, xcb
         Values(connection, Root(connection), stackingAtom, XCB_ATOM_WINDOW);
     const auto from = std::find(stacking.begin(), stacking.end(), sibling);
     if (from == stacking.end()) return false;
-    const std::vector<uint32_t> upper(from + 1, stacking.end());
+    const std::vector<uint32_t> between(from + 1, std::find(from, stacking.end(), upper));
     struct Asked {
         OwnerAsked owner;
         PropertyAsked states;
         PropertyAsked wmState;
     };
     std::vector<Asked> asked;
-    asked.reserve(upper.size());
-    for (const uint32_t window : upper)
+    asked.reserve(between.size());
+    for (const uint32_t window : between)
         asked.push_back({AskOwner(connection, window, pidAtom),
                          AskValues(connection, window, stateAtom, XCB_ATOM_ATOM),
                          AskValues(connection, window, wmState, wmState, 1)});
     const auto self = static_cast<int64_t>(::getpid());
     bool found = false;
-    for (std::size_t i = 0; i < upper.size(); ++i) {
+    for (std::size_t i = 0; i < between.size(); ++i) {
         const int64_t pid = TakeOwner(connection, asked[i].owner);
         const std::vector<uint32_t> states = TakeValues(connection, asked[i].states);
         const std::vector<uint32_t> iconic = TakeValues(connection, asked[i].wmState);
-        if (found || upper[i] == id) continue;
-        if ((pid > 0 && (pid == self || pid == partner)) || IsOwnTopLevel(upper[i])) continue;
+        if (found || between[i] == id) continue;
+        if ((pid > 0 && (pid == self || pid == partner)) || IsOwnTopLevel(between[i])) continue;
         constexpr uint32_t kIconicState = 3;
         if ((hidden != kNoAtom && Contains(states, hidden)) ||
             (above != kNoAtom && Contains(states, above)) ||
             (iconic.size() == 1 && iconic[0] == kIconicState))
             continue;
-        if (IsDesktopOrDock(upper[i])) continue;
+        if (IsDesktopOrDock(between[i])) continue;
         found = true;
     }
     return found;
@@ -398,6 +400,18 @@ bool StackJustAbove(uint64_t id, uint64_t sibling, int64_t partner) {
     // before the request.
     if (UserIsAway()) return false;
     return Restack(id, sibling, XCB_STACK_MODE_ABOVE);
+}
+
+bool AnotherProgramBetween(uint64_t lower, uint64_t upper, int64_t partner) {
+    xcb_connection_t* connection = Connection();
+    if (connection == nullptr || !IsWindowId(lower) || !IsWindowId(upper) || lower == upper)
+        return false;
+    const std::vector<uint64_t> stacking = StackingOrder();
+    const auto low = std::find(stacking.begin(), stacking.end(), lower);
+    if (low == stacking.end() || std::find(low, stacking.end(), upper) == stacking.end())
+        return false;
+    return AnotherProgramAbove(connection, static_cast<xcb_window_t>(lower), kNoWindow, partner,
+                               static_cast<xcb_window_t>(upper));
 }
 
 std::optional<KeyboardHolder> KeyboardHolderNow() {
@@ -698,18 +712,112 @@ static bool AskAttentionMark(uint64_t id, uint32_t action, uint32_t source) {
     return true;
 }
 
+namespace {
+
+// ICCCM's urgency hint in WM_HINTS' flags.
+constexpr uint32_t kUrgencyHint = 1U << 8;
+// What a window's _NET_WM_WINDOW_TYPE was before it was listed in a task bar to ask for the
+// user's attention, kept on its QWindow.
+constexpr char kTypeBeforeAttention[] = "_ormidon_type_before_attention";
+
+// WM_HINTS of `window`, its nine values.
+std::vector<uint32_t> WmHints(xcb_connection_t* connection, xcb_window_t window) {
+    std::vector<uint32_t> hints =
+        Values(connection, window, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 9);
+    hints.resize(9, 0);
+    return hints;
+}
+
+// Sets or clears the urgency hint of this program's `window`, the rest of WM_HINTS as it is.
+void SetUrgency(xcb_connection_t* connection, xcb_window_t window, bool urgent) {
+    std::vector<uint32_t> hints = WmHints(connection, window);
+    const uint32_t flags = urgent ? hints[0] | kUrgencyHint : hints[0] & ~kUrgencyHint;
+    if (flags == hints[0]) return;
+    hints[0] = flags;
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_HINTS,
+                        XCB_ATOM_WM_HINTS, 32, static_cast<uint32_t>(hints.size()), hints.data());
+}
+
+// A dialog tied to another window is one that a window manager may leave out of its task bar
+// whatever the dialog asks (metacity does), and with it the user's attention it asks for:
+// while it asks, it is an ordinary window, still tied, that the task bar lists.
+void ListForAttention(xcb_connection_t* connection, QWindow* window) {
+    const auto id = static_cast<xcb_window_t>(window->winId());
+    static constexpr const char* kNames[] = {"_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DIALOG",
+                                             "_NET_WM_WINDOW_TYPE_NORMAL"};
+    const auto [typeAtom, dialog, normal] = Atoms(connection, kNames);
+    if (typeAtom == kNoAtom || dialog == kNoAtom || normal == kNoAtom) return;
+    const PropertyAsked typeAsked = AskValues(connection, id, typeAtom, XCB_ATOM_ATOM);
+    const PropertyAsked ownerAsked =
+        AskValues(connection, id, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 1);
+    const std::vector<uint32_t> types = TakeValues(connection, typeAsked);
+    const std::vector<uint32_t> owner = TakeValues(connection, ownerAsked);
+    if (types.empty() || types[0] != dialog || owner.empty() || owner[0] == kNoWindow) return;
+    QVariantList before;
+    for (const uint32_t type : types) before.push_back(type);
+    window->setProperty(kTypeBeforeAttention, before);
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, typeAtom, XCB_ATOM_ATOM, 32, 1,
+                        &normal);
+}
+
+// The way back of ListForAttention.
+void UnlistForAttention(xcb_connection_t* connection, QWindow* window) {
+    const QVariant before = window->property(kTypeBeforeAttention);
+    if (!before.isValid()) return;
+    window->setProperty(kTypeBeforeAttention, QVariant());
+    std::vector<uint32_t> types;
+    for (const QVariant& type : before.toList()) types.push_back(type.toUInt());
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE,
+                        static_cast<xcb_window_t>(window->winId()),
+                        Atom(connection, "_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32,
+                        static_cast<uint32_t>(types.size()), types.data());
+}
+
+// Takes what MarkForAttention set off a window of this program's once the window has the
+// keyboard: a window manager takes its own mark off then, not the urgency hint.
+class AttentionTaken : public QObject {
+  public:
+    explicit AttentionTaken(QWindow* window) : QObject(window) { window->installEventFilter(this); }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::FocusIn && watched == parent()) {
+            ClearDemandsAttention(static_cast<QWindow*>(watched)->winId());
+            watched->removeEventFilter(this);
+            deleteLater();
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
 bool AsksForAttention(uint64_t id) {
     xcb_connection_t* connection = Connection();
     if (connection == nullptr || !IsWindowId(id)) return false;
     static constexpr const char* kNames[] = {"_NET_WM_STATE", "_NET_WM_STATE_DEMANDS_ATTENTION"};
     const auto [state, attention] = Atoms(connection, kNames);
     if (state == kNoAtom || attention == kNoAtom) return false;
-    return Contains(Values(connection, static_cast<xcb_window_t>(id), state, XCB_ATOM_ATOM),
-                    attention);
+    const auto window = static_cast<xcb_window_t>(id);
+    const PropertyAsked statesAsked = AskValues(connection, window, state, XCB_ATOM_ATOM);
+    const PropertyAsked hintsAsked =
+        AskValues(connection, window, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 1);
+    const std::vector<uint32_t> states = TakeValues(connection, statesAsked);
+    const std::vector<uint32_t> hints = TakeValues(connection, hintsAsked);
+    return Contains(states, attention) ||
+           (IsOwnTopLevel(id) && !hints.empty() && (hints[0] & kUrgencyHint) != 0);
 }
 
 bool ClearDemandsAttention(uint64_t id) {
-    return AskAttentionMark(id, 0 /* remove */, 2 /* a pager, for the user */);
+    if (!AskAttentionMark(id, 0 /* remove */, 2 /* a pager, for the user */)) return false;
+    // Of this program's own windows, what else asked for it.
+    if (QWindow* window = OwnTopLevelWindow(id)) {
+        xcb_connection_t* connection = Connection();
+        SetUrgency(connection, static_cast<xcb_window_t>(id), false);
+        UnlistForAttention(connection, window);
+        xcb_flush(connection);
+    }
+    return true;
 }
 
 bool AskForAttention(uint64_t id) {
@@ -718,7 +826,20 @@ bool AskForAttention(uint64_t id) {
 
 bool MarkForAttention(QWidget* window) {
     if (window == nullptr || !window->isVisible()) return false;
-    if (!AskForAttention(static_cast<uint64_t>(window->winId()))) QApplication::alert(window);
+    if (!AskForAttention(static_cast<uint64_t>(window->winId()))) {
+        QApplication::alert(window);
+        return true;
+    }
+    // A window manager may mark only a window that something covers (metacity): the urgency
+    // hint asks whatever covers it, and a task bar that lists the window shows either.
+    xcb_connection_t* connection = Connection();
+    SetUrgency(connection, static_cast<xcb_window_t>(window->winId()), true);
+    if (QWindow* handle = window->windowHandle()) {
+        ListForAttention(connection, handle);
+        if (handle->findChild<AttentionTaken*>(QString(), Qt::FindDirectChildrenOnly) == nullptr)
+            new AttentionTaken(handle);
+    }
+    xcb_flush(connection);
     return true;
 }
 

@@ -49,6 +49,12 @@ std::optional<WindowFrame> FrameOfWindow(uint64_t id);
 // also when there is no X11 display or an id names no window.
 bool StackJustAbove(uint64_t id, uint64_t sibling, int64_t partner);
 
+// True when a shown window of another program than this one and process `partner` stands
+// above `lower` and beneath `upper` in the window manager's stacking, in the layer of ordinary
+// windows (not kept above them, not a desktop nor a dock); false when either is not listed, or
+// `upper` stands beneath `lower`.
+bool AnotherProgramBetween(uint64_t lower, uint64_t upper, int64_t partner);
+
 // Where the keyboard is: the top-level window that has it (with a window manager the active
 // window, without one the top-level of the input focus), 0 when none has it, and the process
 // of this computer that window says is its own (_NET_WM_PID), 0 when it says none or names
@@ -190,10 +196,11 @@ bool IsMinimisedOrWithdrawn(uint64_t id);
 
 // Asks the window manager to take the mark of a window that asks for the user's attention
 // off window `id` (this program's or another's): _NET_WM_STATE_DEMANDS_ATTENTION removed, as a
-// pager asks it. False when there is no X11 display, `id` names no window or the display has
-// no such atom.
+// pager asks it; of this program's, what MarkForAttention set goes too. False when there is no
+// X11 display, `id` names no window or the display has no such atom.
 bool ClearDemandsAttention(uint64_t id);
-// True when the window manager marks window `id` as asking for the user's attention.
+// True when the window manager marks window `id` as asking for the user's attention, or, of
+// this program's, its urgency hint is set.
 bool AsksForAttention(uint64_t id);
 // Asks the window manager to mark this program's window `id` as asking for the user's
 // attention (_NET_WM_STATE_DEMANDS_ATTENTION added, as its application asks it), also while it
@@ -202,8 +209,11 @@ bool AsksForAttention(uint64_t id);
 bool AskForAttention(uint64_t id);
 // Marks this program's shown `window` as asking for the user's attention: as AskForAttention
 // asks it on X11, the same way the mark is taken off (Qt keeps its own account of its mark, and
-// asks nothing once it takes the mark for still on); off X11 as Qt asks it. False when
-// `window` is not shown.
+// asks nothing once it takes the mark for still on), with the urgency hint of WM_HINTS as well
+// (a window manager may mark only a window that something covers); a dialog tied to another
+// window, which a window manager may leave out of its task bar, is an ordinary window until
+// the mark goes (ClearDemandsAttention). Off X11 as Qt asks it. False when `window` is not
+// shown.
 bool MarkForAttention(QWidget* window);
 
 }  // namespace ormidon

@@ -63,6 +63,12 @@ class Display : public XDisplay {
         const auto owner = Values(window, "WM_TRANSIENT_FOR", XCB_ATOM_WINDOW);
         return owner.empty() ? 0 : owner[0];
     }
+    // True when `window` is a program's client leader (its WM_CLIENT_LEADER names itself): a
+    // window that is never shown.
+    bool ClientLeader(uint32_t window) const {
+        const auto leader = Values(window, "WM_CLIENT_LEADER", XCB_ATOM_WINDOW);
+        return leader.size() == 1 && leader[0] == window;
+    }
 
     // The display's own view, without a window manager: the top-level windows bottom to top
     // and the window with the keyboard.

@@ -16,6 +16,9 @@
 // waits for the user.
 #include <gtest/gtest.h>
 
+#include <QDialog>
+
+#include "../../support/ProgramOnDisplay.h"
 #include "DownloadOnDisplay.h"
 #include "platform/window/UserActs.h"
 
@@ -580,6 +583,174 @@ TEST_F(DynamicDownloadOnDisplayTest,
     EXPECT_TRUE(beside()) << "the window " << Text(frame) << ", the player " << Text(playerFrame)
                           << ", the main window " << Text(mainFrame) << "; " << View();
     ASSERT_NO_FATAL_FAILURE(Finish(*window));
+}
+
+// A click on the main window, or a switch to it (Alt+Tab), while the download window is open
+// and the user is in another program's window over the sheet: the three come back over it in
+// order, the sheet lowest, with the keyboard in the download window, and no window of theirs
+// keeps a mark of asking for attention.
+TEST_F(DynamicDownloadOnDisplayTest, WithAWindowManagerTheMainWindowBringsTheThreeBack) {
+    ASSERT_TRUE(ormidon::WindowManagerRuns()) << "the display has no window manager";
+    // The main window at the left, modal for this program but not for the window manager, and
+    // the sheet as its own window beside it, as the program makes them.
+    const auto main = std::make_unique<QDialog>(nullptr, Qt::Window);
+    main->setWindowTitle("Main window");
+    main->setWindowModality(Qt::ApplicationModal);
+    main->resize(400, 500);
+    main->move(0, 0);
+    main->show();
+    const auto mainWindow = static_cast<uint32_t>(main->winId());
+    ASSERT_TRUE(WaitFor([&] { return display.Managed(mainWindow); })) << View();
+    ormidon::DropWindowManagerModality(main.get());
+    display.Name(mainWindow, "the main window");
+    ASSERT_TRUE(WaitFor([&] { return display.Managed(mainWindow); })) << View();
+    auto* owned = new QDialog(main.get(), Qt::Window);
+    owned->setWindowTitle("Sheet");
+    owned->resize(600, 500);
+    owned->move(420, 0);
+    page = new QWidget(owned);
+    owned->show();
+    sheetWindow = static_cast<uint32_t>(owned->winId());
+    display.Name(sheetWindow, "the sheet");
+    ASSERT_TRUE(WaitFor([&] { return display.Managed(sheetWindow); })) << View();
+    // The other program's window over the sheet, clear of the main window.
+    OtherProgram other;
+    ASSERT_TRUE(other.Connected());
+    const uint32_t editor = other.NewWindow("Editor");
+    display.Name(editor, "the other");
+    ASSERT_TRUE(WaitFor([&] { return display.Active() == editor; })) << View();
+    display.MoveAsUser(editor, QPoint(600, 100));
+    display.ActivateAsUser(sheetWindow);
+    ASSERT_TRUE(WaitFor([&] { return display.Active() == sheetWindow; })) << View();
+    const uint32_t player = StartPlayer();
+    ASSERT_NE(player, 0u);
+    display.MoveAsUser(player, QPoint(600, 250));
+    const auto window = OpenDownload("CH01_0001.dvr");
+    const auto self = static_cast<uint32_t>(window->winId());
+    ASSERT_TRUE(WaitFor([&] {
+        return display.Active() == self &&
+               window->Order()->State() == PlayerWindowOrder::PlayerState::InOrder;
+    })) << View();
+
+    const auto back = [&] {
+        const auto order = display.Stacking();
+        const auto low = std::find(order.begin(), order.end(), player);
+        return Display::Above(order, mainWindow, editor) &&
+               Display::Above(order, sheetWindow, editor) &&
+               Display::Above(order, player, sheetWindow) && low != order.end() &&
+               low + 1 != order.end() && *(low + 1) == self && display.Active() == self;
+    };
+    const auto marked = [&] {
+        std::string marks;
+        for (const uint32_t shown : {mainWindow, sheetWindow, player, self})
+            if (display.HasState(shown, "_NET_WM_STATE_DEMANDS_ATTENTION"))
+                marks += " " + display.Label(shown);
+        return marks;
+    };
+    for (const bool click : {true, false}) {
+        SCOPED_TRACE(click ? "a click" : "a switch");
+        display.ActivateAsUser(editor);
+        ASSERT_TRUE(WaitFor([&] {
+            return display.Active() == editor && QApplication::activeWindow() == nullptr;
+        })) << View();
+        WaitForTheWindowManager();
+        if (click) {
+            XTestDisplay hand;
+            ASSERT_TRUE(hand.Open()) << "no XTest on the display";
+            const auto onMain = UncoveredPoint(display, mainWindow);
+            ASSERT_TRUE(onMain) << "nothing of the main window can be clicked: " << View();
+            hand.ClickAt(*onMain);
+        } else {
+            display.ActivateAsUser(mainWindow);
+        }
+        EXPECT_TRUE(WaitFor(back)) << View();
+        ASSERT_TRUE(display.SyncWithProgram()) << View();
+        ASSERT_TRUE(SyncWithPlayer(player));
+        WaitForTheWindowManager();
+        EXPECT_TRUE(WaitFor(back)) << "settled: " << View();
+        EXPECT_TRUE(WaitFor([&] { return marked().empty(); }))
+            << "asking for attention:" << marked() << "; " << View();
+    }
+    ExpectNothingAbove({mainWindow, sheetWindow, self, player});
+    ASSERT_NO_FATAL_FAILURE(Finish(*window));
+}
+
+// The download ends, or fails, while the user is in another program whose window leaves the
+// download's windows in view: the download window (with Tamburo or without) asks for the
+// user's attention (marked, or urgent) and is one the task bar shows, where the user finds it;
+// the other program keeps the keyboard and stays in front. Back in the download window, it asks
+// no more.
+TEST_F(DynamicDownloadOnDisplayTest, WithAWindowManagerAnEndWhileAwayAsksForAttention) {
+    OtherProgram other;
+    ASSERT_TRUE(ormidon::WindowManagerRuns()) << "the display has no window manager";
+    ASSERT_NO_FATAL_FAILURE(ShowSheet());
+    ASSERT_TRUE(other.Connected());
+    const uint32_t editor = other.NewWindow("Editor");
+    display.Name(editor, "the other");
+    ASSERT_TRUE(WaitFor([&] { return display.Active() == editor; })) << View();
+    const auto asking = [&](uint32_t window) {
+        constexpr uint32_t kUrgencyHint = 1U << 8;
+        const auto hints = display.Values(window, "WM_HINTS", XCB_ATOM_WM_HINTS);
+        return display.HasState(window, "_NET_WM_STATE_DEMANDS_ATTENTION") ||
+               (!hints.empty() && (hints[0] & kUrgencyHint) != 0);
+    };
+    const struct {
+        const char* name;
+        bool fails;
+        bool player;
+    } cases[] = {{"the end", false, true},
+                 {"a failure", true, true},
+                 {"the end without Tamburo", false, false},
+                 {"a failure without Tamburo", true, false}};
+    int index = 0;
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        display.ActivateAsUser(sheetWindow);
+        ASSERT_TRUE(WaitFor([&] { return display.Active() == sheetWindow; })) << View();
+        const std::string name = "away-" + std::to_string(++index) + ".dvr";
+        job.file = folder.path() / name;
+        if (test.fails) {
+            device.Backup().SetScript(
+                {.cutAfter = 300 * 1024, .beforeWrite = [this](uint64_t sent) {
+                     WaitUntil([&] { return sent < allowed.load(); }, kDisplayBoundMs);
+                 }});
+        }
+        if (test.player) {
+            ASSERT_NE(StartPlayer(), 0u);
+        }
+        auto window = OpenDownload(name.c_str());
+        const auto self = static_cast<uint32_t>(window->winId());
+        ASSERT_TRUE(WaitFor([&] {
+            return display.Active() == self &&
+                   (!test.player ||
+                    window->Order()->State() == PlayerWindowOrder::PlayerState::InOrder);
+        })) << View();
+        ASSERT_NO_FATAL_FAILURE(LetGo(256 * 1024, *window));
+
+        display.ActivateAsUser(editor);
+        ASSERT_TRUE(WaitFor([&] {
+            return display.Active() == editor && QApplication::activeWindow() == nullptr;
+        })) << View();
+        allowed = UINT64_MAX;
+        ASSERT_TRUE(WaitFor([&] { return window->LastStatus() >= 0; })) << View();
+        EXPECT_EQ(window->LastStatus() != kBackupFinished, test.fails) << window->LastStatus();
+        EXPECT_TRUE(WaitFor([&] {
+            return asking(self) && !display.HasState(self, "_NET_WM_STATE_SKIP_TASKBAR");
+        })) << View();
+        ASSERT_TRUE(display.SyncWithProgram()) << View();
+        WaitForTheWindowManager();
+        EXPECT_EQ(display.Active(), editor) << View();
+        EXPECT_TRUE(display.Above(editor, self)) << View();
+
+        display.ActivateAsUser(self);
+        EXPECT_TRUE(WaitFor([&] { return display.Active() == self && !asking(self); })) << View();
+        ASSERT_NO_FATAL_FAILURE(Exit(*window));
+        window.reset();
+        if (test.player) EndPlayer();
+        device.Backup().SetScript({.beforeWrite = [this](uint64_t sent) {
+            WaitUntil([&] { return sent < allowed.load(); }, kDisplayBoundMs);
+        }});
+    }
 }
 
 TEST_F(DynamicDownloadOnDisplayTest, WithAWindowManagerTheTieEndsWhenThePlayersWindowGoes) {
@@ -1160,10 +1331,14 @@ class PlayerOnItsOwnTest : public DynamicDownloadOnDisplayTest {
 // A Tamburo whose link cannot be made, or whose HELLO came after the program stopped waiting
 // for it (the program drops its link before any download), comes up over the sheet with the
 // keyboard, as a Tamburo started on its own does, instead of waiting for a downloading program
-// to put it in order.
+// to put it in order: the window manager gives it the keyboard by the user's time it opens
+// with, and Tamburo asks for none.
 TEST_F(PlayerOnItsOwnTest, WithAWindowManagerAPlayerNoProgramOrdersTakesTheKeyboard) {
     ASSERT_TRUE(ormidon::WindowManagerRuns()) << "the display has no window manager";
     ASSERT_NO_FATAL_FAILURE(ShowSheet());
+    OtherProgram other;
+    ASSERT_TRUE(other.Connected());
+    other.WatchRoot();
     const struct {
         const char* name;
         bool lateHello;
@@ -1174,6 +1349,7 @@ TEST_F(PlayerOnItsOwnTest, WithAWindowManagerAPlayerNoProgramOrdersTakesTheKeybo
         display.ActivateAsUser(sheetWindow);
         ASSERT_TRUE(WaitFor([&] { return display.Active() == sheetWindow; })) << View();
         job.file = folder.path() / ("alone-" + std::to_string(++index) + ".dvr");
+        other.ForgetRequests();
         const pid_t pid = test.lateHello ? StartWithLateHello() : StartWithoutLink();
         ASSERT_GT(pid, 0);
         uint32_t player = 0;
@@ -1186,6 +1362,11 @@ TEST_F(PlayerOnItsOwnTest, WithAWindowManagerAPlayerNoProgramOrdersTakesTheKeybo
         EXPECT_EQ(display.Active(), player) << View();
         EXPECT_TRUE(display.Above(player, sheetWindow)) << View();
         ExpectNothingAbove({sheetWindow, player});
+        ASSERT_TRUE(SyncWithPlayer(player));
+        other.Sync();
+        for (const auto& request : other.Requests(player, display.Atom("_NET_ACTIVE_WINDOW")))
+            EXPECT_NE(request.data.data32[0], 1u)
+                << "Tamburo asked for the keyboard at " << request.data.data32[1] << "; " << View();
         EndProgram(pid, std::filesystem::path(ORMIDON_PLAYER_FOLDER) / "Tamburo");
     }
 }
@@ -1235,6 +1416,31 @@ TEST_F(PlayerOnItsOwnTest, WithAWindowManagerAPlayerNoProgramOrdersLeavesAnother
         ExpectNothingAbove({sheetWindow, player});
         EndProgram(pid, std::filesystem::path(ORMIDON_PLAYER_FOLDER) / "Tamburo");
     }
+}
+
+// Tamburo started by PLAY on a file it cannot play says so in a box of its own: a window that
+// names no owner, not its client leader (a window that is never shown, which a window manager
+// takes for the whole program's, or refuses). It comes up over the sheet with the keyboard.
+TEST_F(PlayerOnItsOwnTest, WithAWindowManagerPlaysBoxIsKeptAboveNoClientLeader) {
+    ASSERT_TRUE(ormidon::WindowManagerRuns()) << "the display has no window manager";
+    ASSERT_NO_FATAL_FAILURE(ShowSheet());
+    display.ActivateAsUser(sheetWindow);
+    ASSERT_TRUE(WaitFor([&] { return display.Active() == sheetWindow; })) << View();
+    const std::filesystem::path file = folder.path() / "not-a-record.dvr";
+    WriteFile(file, "not a record file");
+    pid_t pid = 0;
+    ASSERT_TRUE(StartPlaybackProgram({file.string(), "CONVERT=0"}, {}, &pid));
+    uint32_t box = 0;
+    EXPECT_TRUE(WaitFor([&] {
+        for (const uint32_t window : display.Stacking())
+            if (ormidon::IsShownWindowOf(window, pid)) box = window;
+        return box != 0 && display.Active() == box;
+    })) << View();
+    const uint32_t owner = box != 0 ? display.TransientFor(box) : 0;
+    EXPECT_FALSE(owner != 0 && display.ClientLeader(owner))
+        << "kept above its client leader " << owner << "; " << View();
+    EXPECT_TRUE(display.Above(box, sheetWindow)) << View();
+    EndProgram(pid, std::filesystem::path(ORMIDON_PLAYER_FOLDER) / "Tamburo");
 }
 
 // A Tamburo that the user minimised is shown again for the next download, which the user

@@ -312,6 +312,7 @@ class UserWinsTest : public DynamicDownloadOnDisplayTest {
     void ExpectTheUserStays(TestWindowManager* manager, const UserClick* click, uint32_t opened,
                             uint32_t to) {
         ASSERT_NO_FATAL_FAILURE(Settle(manager, opened));
+        ExpectNoLeaderOwner(opened);
         // A window that a window manager showed at a map decided before the press goes as
         // soon as the program sees where it is.
         EXPECT_TRUE(WaitFor([&] { return InFront(to); })) << View(manager, click, opened, to);
@@ -332,6 +333,15 @@ class UserWinsTest : public DynamicDownloadOnDisplayTest {
         ExpectNothingAsked(manager, click, opened, to);
     }
 
+    // `opened` is kept above no client leader: a window that is never shown, which a window
+    // manager takes for the whole program's (or refuses).
+    void ExpectNoLeaderOwner(uint32_t opened) const {
+        const uint32_t owner = display.TransientFor(opened);
+        EXPECT_FALSE(owner != 0 && display.ClientLeader(owner))
+            << "kept above the client leader " << owner << ": " << display.Describe()
+            << "; the window " << opened;
+    }
+
     // The user is back in the sheet: the window comes up, with the keyboard where `keyboard`
     // says; the message box is answered with Return once it has it.
     void ExpectBack(Opening opening, uint32_t opened, bool keyboard) {
@@ -343,6 +353,7 @@ class UserWinsTest : public DynamicDownloadOnDisplayTest {
         })) << "back: "
             << display.WindowManagerName() << ": " << display.Describe() << "; the sheet "
             << sheetWindow << ", the window " << opened << (keyboard ? ", with the keyboard" : "");
+        ExpectNoLeaderOwner(opened);
         if (opening == Opening::MessageBox) {
             ASSERT_TRUE(WaitFor([&] { return display.Active() == opened; }))
                 << "the box never had the keyboard: " << display.Describe();
@@ -626,8 +637,9 @@ INSTANTIATE_TEST_SUITE_P(UnstampedMoment, ClickAtAMomentTest,
 
 // A program the user launches right after the window showed, under openbox and metacity:
 // it comes over the windows of this program and Tamburo's with the keyboard, and stays there.
-// Nothing of theirs is stacked but against their own windows, and the keyboard is asked for
-// none of them with a time after the launch.
+// Nothing of theirs is stacked but against their own windows, once at most (the order of the
+// download window and Tamburo's is one request), and the keyboard is asked for none of them
+// with a time after the launch.
 class LaunchedAfterTheShowTest : public UserWinsTest,
                                  public ::testing::WithParamInterface<Opening> {};
 
@@ -642,6 +654,12 @@ TEST_P(LaunchedAfterTheShowTest, WithAWindowManagerTheProgramStaysOver) {
     ASSERT_TRUE(WaitFor([&] { return display.Viewable(opened); }))
         << display.WindowManagerName() << ": " << display.Describe() << "; the window " << opened;
 
+    // The restacks of the opening so far (of this program's windows and Tamburo's).
+    int restacks = 0;
+    for (const uint32_t window : display.Stacking())
+        if (window != editor)
+            restacks += static_cast<int>(
+                other.Requests(window, display.Atom("_NET_RESTACK_WINDOW")).size());
     // Launched as the user launches a program: its window carries the time of the user's
     // press that started it.
     other.ForgetRequests();
@@ -667,18 +685,21 @@ TEST_P(LaunchedAfterTheShowTest, WithAWindowManagerTheProgramStaysOver) {
         WaitForTheWindowManager();
     }
     EXPECT_TRUE(InFront(launched)) << describe();
+    ExpectNoLeaderOwner(opened);
     for (const uint32_t window : display.Stacking()) {
         if (window == launched || window == editor) continue;
         for (const auto& request : other.Requests(window, display.Atom("_NET_RESTACK_WINDOW"))) {
             const uint32_t sibling = request.data.data32[1];
             EXPECT_TRUE(sibling != 0 && sibling != launched && sibling != editor)
                 << "a restack of " << window << " against " << sibling << "; " << describe();
+            ++restacks;
         }
         for (const auto& request : other.Requests(window, display.Atom("_NET_ACTIVE_WINDOW")))
             EXPECT_LT(request.data.data32[1], launchedAt)
                 << "the keyboard for " << window << " asked at " << request.data.data32[1] << "; "
                 << describe();
     }
+    EXPECT_LE(restacks, 1) << "restacks of the opening; " << describe();
 }
 
 INSTANTIATE_TEST_SUITE_P(Opening, LaunchedAfterTheShowTest,
@@ -730,6 +751,7 @@ TEST_P(OnTheDesktopTest, WithAWindowManagerAWindowOpensShown) {
     }
     WaitForTheWindowManager();
     EXPECT_TRUE(shown()) << "settled: " << describe();
+    ExpectNoLeaderOwner(opened);
 }
 
 INSTANTIATE_TEST_SUITE_P(Opening, OnTheDesktopTest,

@@ -328,6 +328,14 @@ void SheetOnDisplayTest::DownloadAndPlay(uint32_t& tamburo) {
     std::error_code error;
     ASSERT_TRUE(std::filesystem::equivalent("/proc/" + std::to_string(player) + "/exe",
                                             programFolder / "Tamburo", error));
+    // Kept above no client leader: a window that is never shown, which a window manager takes
+    // for the whole program's (or refuses).
+    const auto owner = display.Values(tamburo, "WM_TRANSIENT_FOR", XCB_ATOM_WINDOW);
+    if (!owner.empty()) {
+        const auto leader = display.Values(owner[0], "WM_CLIENT_LEADER", XCB_ATOM_WINDOW);
+        EXPECT_FALSE(leader.size() == 1 && leader[0] == owner[0])
+            << "Tamburo's window is kept above its client leader " << owner[0] << ": " << View();
+    }
 }
 
 TEST_F(SheetOnDisplayTest, WithAWindowManagerTheSheetComesInFrontOfTheMainWindow) {
