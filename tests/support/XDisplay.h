@@ -258,6 +258,14 @@ class XDisplay {
         const auto states = Values(window, "_NET_WM_STATE", XCB_ATOM_ATOM);
         return std::find(states.begin(), states.end(), Atom(state)) != states.end();
     }
+    // Asks for the user's attention: marked by the window manager, or urgent (WM_HINTS), which
+    // a window manager may show without its mark (metacity marks only a covered window).
+    bool AsksForAttention(uint32_t window) const {
+        constexpr uint32_t kUrgencyHint = 1U << 8;
+        const auto hints = Values(window, "WM_HINTS", XCB_ATOM_WM_HINTS);
+        return HasState(window, "_NET_WM_STATE_DEMANDS_ATTENTION") ||
+               (!hints.empty() && (hints[0] & kUrgencyHint) != 0);
+    }
 
     // A switch to `window` as the user makes it (a click, Alt+Tab, a task bar, a pager): a
     // request for the keyboard from the user's side, as the window manager takes it, at the
@@ -491,6 +499,8 @@ class XDisplay {
             {"_NET_WM_STATE_DEMANDS_ATTENTION", "asks for attention"}};
         for (const auto& [atom, said] : kStates)
             if (HasState(window, atom)) text += std::string(", ") + said;
+        const auto hints = Values(window, "WM_HINTS", XCB_ATOM_WM_HINTS);
+        if (!hints.empty() && (hints[0] & (1U << 8)) != 0) text += ", urgent";
         const auto owner = Values(window, "WM_TRANSIENT_FOR", XCB_ATOM_WINDOW);
         if (!owner.empty() && owner[0] != 0) text += ", kept above " + Label(owner[0]);
         return text;

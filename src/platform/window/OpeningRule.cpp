@@ -492,10 +492,11 @@ void OpeningRule::Uncover(Tracked& tracked) {
     if (!IsManagedWindowOf(id, ::getpid())) return;
     if (tracked.first) {
         // The start's window stays where the window manager put it: up from now on, and
-        // marked for the user's attention where another program's window has the keyboard.
+        // marked for the user's attention where another program's window has the keyboard,
+        // with the urgency hint too: a window manager may mark only a covered window.
         tracked.state = State::Open;
         const std::optional<KeyboardHolder> holder = KeyboardHolderNow();
-        if (!holder || !IsOwnTopLevel(holder->window)) AskForAttention(id);
+        if (!holder || !IsOwnTopLevel(holder->window)) MarkForAttention(WidgetOf(window));
         qCDebug(lcRule) << "first window" << window << "left where the window manager put it";
         return;
     }

@@ -688,12 +688,7 @@ TEST_F(DynamicDownloadOnDisplayTest, WithAWindowManagerAnEndWhileAwayAsksForAtte
     const uint32_t editor = other.NewWindow("Editor");
     display.Name(editor, "the other");
     ASSERT_TRUE(WaitFor([&] { return display.Active() == editor; })) << View();
-    const auto asking = [&](uint32_t window) {
-        constexpr uint32_t kUrgencyHint = 1U << 8;
-        const auto hints = display.Values(window, "WM_HINTS", XCB_ATOM_WM_HINTS);
-        return display.HasState(window, "_NET_WM_STATE_DEMANDS_ATTENTION") ||
-               (!hints.empty() && (hints[0] & kUrgencyHint) != 0);
-    };
+    const auto asking = [&](uint32_t window) { return display.AsksForAttention(window); };
     const struct {
         const char* name;
         bool fails;

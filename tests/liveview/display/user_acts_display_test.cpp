@@ -403,16 +403,14 @@ TEST_P(KeyAfterTheStartTest, WithAWindowManagerTheLoginWindowOpensShown) {
                ", the login window's user time " +
                (time ? std::to_string(*time) : std::string("none")) +
                (display.HasState(login, "_NET_WM_STATE_HIDDEN") ? ", hidden" : "") +
-               (display.HasState(login, "_NET_WM_STATE_DEMANDS_ATTENTION") ? ", asks for attention"
-                                                                           : "") +
-               "; " + View();
+               (display.AsksForAttention(login) ? ", asks for attention" : "") + "; " + View();
     };
-    // On the screen as it is; in front with the keyboard, or listed and asking for attention.
+    // On the screen as it is; in front with the keyboard, or asking for attention (marked, or
+    // urgent where the window manager marks no window in full view).
     const auto shown = [&] {
         return NormalState(display, login) && Viewable(display, login) &&
                !display.HasState(login, "_NET_WM_STATE_HIDDEN") &&
-               (display.Active() == login ||
-                display.HasState(login, "_NET_WM_STATE_DEMANDS_ATTENTION"));
+               (display.Active() == login || display.AsksForAttention(login));
     };
     EXPECT_TRUE(WaitFor(shown)) << "the login window is not shown: " << describe();
     // So it stays once the window manager and the program took every event.
