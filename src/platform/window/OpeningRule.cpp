@@ -466,7 +466,10 @@ void OpeningRule::Reconsider() {
             if (tracked.state != State::Stamped || tracked.window == nullptr ||
                 !tracked.window->isVisible() || !taken(tracked))
                 continue;
-            if (acts->HereWhenAnswered(tracked.mapProbe))
+            // Taken on, as the display saw it, with the user here; or so when the window
+            // manager answered the probe that followed the map.
+            if (acts->HereWhenManaged(IdOf(tracked.window)) ||
+                acts->HereWhenAnswered(tracked.mapProbe))
                 tracked.state = State::Open;
             else
                 Uncover(tracked);

@@ -94,7 +94,7 @@ struct UserActs::Connection {
     xcb_window_t probe = 0;
     uint8_t inputOpcode = 0;
     xcb_atom_t active = 0, clientList = 0, wmCheck = 0, userTime = 0, userTimeWindow = 0,
-               frameExtents = 0, requestExtents = 0, mark = 0, published = 0;
+               frameExtents = 0, requestExtents = 0, mark = 0, published = 0, wmState = 0;
     QSocketNotifier* notifier = nullptr;
 
     // A window of Qt's connection whose property changes come through Qt's events after the
@@ -138,6 +138,9 @@ struct UserActs::Connection {
     bool startPending = false;
 
     uint64_t probesSent = 0;
+    // This program's windows that the window manager took on since their last map, and the
+    // display's time (widened) at which it set their WM_STATE, as Qt's connection told it.
+    std::vector<std::pair<uint32_t, uint64_t>> managed;
     // The answers' numbers and the display's times of them (widened; 0: given up on).
     std::vector<std::pair<uint64_t, uint64_t>> answers;
     uint64_t probesAnswered = 0;
@@ -169,10 +172,11 @@ UserActs::UserActs(QObject* parent) : QObject(parent) {
     const xcb_setup_t* setup = xcb_get_setup(qt);
     connection->idMask = setup->resource_id_mask;
     connection->ownBase = setup->resource_id_base & ~setup->resource_id_mask;
-    static constexpr const char* kNames[] = {
-        "_NET_ACTIVE_WINDOW",         "_NET_CLIENT_LIST",         "_NET_SUPPORTING_WM_CHECK",
-        "_NET_WM_USER_TIME",          "_NET_WM_USER_TIME_WINDOW", "_NET_FRAME_EXTENTS",
-        "_NET_REQUEST_FRAME_EXTENTS", "ORMIDON_USER_ACTS_MARK",   "_ORMIDON_USER_ACTS"};
+    static constexpr const char* kNames[] = {"_NET_ACTIVE_WINDOW",         "_NET_CLIENT_LIST",
+                                             "_NET_SUPPORTING_WM_CHECK",   "_NET_WM_USER_TIME",
+                                             "_NET_WM_USER_TIME_WINDOW",   "_NET_FRAME_EXTENTS",
+                                             "_NET_REQUEST_FRAME_EXTENTS", "ORMIDON_USER_ACTS_MARK",
+                                             "_ORMIDON_USER_ACTS",         "WM_STATE"};
     // Interned on Qt's connection, whose atoms are cached: atoms are the server's.
     const auto atoms = xcb_internal::Atoms(qt, kNames);
     connection->active = atoms[0];
@@ -184,6 +188,7 @@ UserActs::UserActs(QObject* parent) : QObject(parent) {
     connection->requestExtents = atoms[6];
     connection->mark = atoms[7];
     connection->published = atoms[8];
+    connection->wmState = atoms[9];
     // The root's changes and the requests sent to it (a window manager redirects them, and
     // tells of them to whoever watches its substructure).
     SetEvents(c, connection->root,
@@ -259,6 +264,11 @@ bool UserActs::nativeEventFilter(const QByteArray& eventType, void* message, qin
     switch (event->response_type & 0x7f) {
         case XCB_PROPERTY_NOTIFY: {
             const auto* property = static_cast<const xcb_property_notify_event_t*>(message);
+            if (property->atom == k.wmState && property->window != k.qtMark) {
+                OnWindowManagerState(property->window, property->time,
+                                     property->state == XCB_PROPERTY_NEW_VALUE);
+                break;
+            }
             if (property->window != k.qtMark) break;
             // Qt took every press the server sent this program before the mark; presses that
             // came since wait for the next.
@@ -687,8 +697,30 @@ void UserActs::OnRequest(uint32_t window, uint32_t source, uint32_t time) {
 
 uint64_t UserActs::Mapped(uint64_t window) {
     if (m_pConnection == nullptr || !IsWindowId(window)) return 0;
+    // What the window manager set at an earlier map is not this map's.
+    std::erase_if(m_pConnection->managed,
+                  [window](const auto& entry) { return entry.first == window; });
     Asked(static_cast<uint32_t>(window));
     return Settle();
+}
+
+void UserActs::OnWindowManagerState(uint32_t window, uint32_t time, bool set) {
+    Connection& k = *m_pConnection;
+    if ((window & ~k.idMask) != k.ownBase) return;
+    const bool known = std::any_of(k.managed.begin(), k.managed.end(),
+                                   [window](const auto& entry) { return entry.first == window; });
+    // The first state after a map is the window manager's taking it on; a later one (a
+    // minimise) is not.
+    if (!set || known) return;
+    k.managed.emplace_back(window, m_ledger.ServerTime(time));
+    if (k.managed.size() > kAsked) k.managed.erase(k.managed.begin());
+}
+
+bool UserActs::HereWhenManaged(uint64_t window) const {
+    if (m_pConnection == nullptr) return false;
+    for (const auto& [id, at] : m_pConnection->managed)
+        if (id == window) return at != 0 && m_ledger.ViewBefore(at, Now()).Here();
+    return false;
 }
 
 void UserActs::Forget(uint64_t window) {

@@ -80,6 +80,10 @@ class UserActs : public QObject, public QAbstractNativeEventFilter {
     // taken everything sent before the probe (a map) with the user here. False where the
     // answer's time is not known (one given up on).
     bool HereWhenAnswered(uint64_t probe) const;
+    // Whether the user was here when the window manager took on this program's window `window`
+    // after its last map (set its WM_STATE, as Qt's connection told it). False while that is
+    // not known.
+    bool HereWhenManaged(uint64_t window) const;
 
     // Writes what was read on `window`, a top-level window of this program's (0: on every one
     // that is shown), where the partner reads it.
@@ -137,6 +141,8 @@ class UserActs : public QObject, public QAbstractNativeEventFilter {
     ActsLedger::Where WherePressed(bool key);
     ActsLedger::Whose WhoseWindow(uint32_t window);
     void Asked(uint32_t window);
+    // Qt's connection told of a change of WM_STATE on `window` at `time`: `set`, a new value.
+    void OnWindowManagerState(uint32_t window, uint32_t time, bool set);
     // Tells this connection of `window`'s unmap and end from now on.
     void Watch(uint32_t window);
     uint32_t EventsFor(uint32_t window) const;
