@@ -314,14 +314,21 @@ void PlayerWindowOrder::ApplyInOrder(const Keyboard& keyboardNow) {
     // A window manager may have minimised this window with the player's, or the user did from
     // a task bar: it never stays hidden while the user is back with the windows it keeps
     // waiting. Through the player's window it comes up over it, which keeps the keyboard.
+    const uint64_t self = Self();
     if (m_window->isMinimized() && !ormidon::WaitsForTheUser(m_window)) {
         ormidon::MapAgain(m_window->windowHandle());
-        if (keyboard != m_player && !keyboardNow.inPlayer && !ReadActs().inPartner)
-            GiveKeyboardIfHere(m_window);
+        const bool inPlayer = keyboard == m_player || keyboardNow.inPlayer || ReadActs().inPartner;
+        if (!inPlayer) GiveKeyboardIfHere(m_window);
+        m_bShownUnderThePlayersKeyboard = inPlayer;
+    } else if (m_bShownUnderThePlayersKeyboard && keyboard != 0 && keyboard != m_player) {
+        m_bShownUnderThePlayersKeyboard = false;
+        // The window manager handed this window the keyboard as it showed it (openbox may),
+        // with the user's last act, read right before, still in the player's window.
+        const ormidon::ActsView acts = ReadActs();
+        if (keyboard == self && !acts.Away() && acts.inPartner) ormidon::GiveKeyboardTo(m_player);
     }
     TieToPlayer();
     KeepBesidePlayer();
-    const uint64_t self = Self();
     const uint64_t sheet = SheetWindow();
     // Where the user is decides where the order stands. In the download window or the player's:
     // there, on top, the player's window right beneath the download window. Anywhere else (the

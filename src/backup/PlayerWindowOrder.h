@@ -215,6 +215,10 @@ class PlayerWindowOrder : public QObject {
     // The download window asked for the user's attention at its end.
     bool m_bAlerted = false;
     bool m_bShown = false;
+    // Shown again while the user's last act here was in the player's window (picked from a
+    // window list): a window manager that hands the keyboard to this window as it shows it
+    // gives it back to the player's.
+    bool m_bShownUnderThePlayersKeyboard = false;
     bool m_bKeyboardToPlayer = false;
     bool m_bKeyboardToSheet = false;
     // A move of either window since the frames were last compared.
