@@ -452,6 +452,8 @@ void OpeningRule::Reconsider() {
                 // The window manager took its map with the user here, or the user acted here
                 // since: where it is is the user's from now on.
                 tracked.state = State::Open;
+                if (std::exchange(tracked.keyboardAfterMap, false) && taken(tracked))
+                    GiveKeyboardTo(IdOf(tracked.window));
             }
         }
         UncoverMinimisedModal();
@@ -466,6 +468,7 @@ void OpeningRule::Reconsider() {
             if (tracked.state != State::Stamped || tracked.window == nullptr ||
                 !tracked.window->isVisible() || !taken(tracked))
                 continue;
+            tracked.keyboardAfterMap = false;
             // Taken on, as the display saw it, with the user here; or so when the window
             // manager answered the probe that followed the map.
             if (acts->HereWhenManaged(IdOf(tracked.window)) ||
@@ -580,7 +583,9 @@ void OpeningRule::BringBack(Tracked& tracked) {
         SetMinimised(window, false);
     else if (!shownAway)
         MapAgain(window);
-    if (keyboard) GiveKeyboardTo(id);
+    // The keyboard once the window manager took the map: a request sent with the map would
+    // reach it after a press the user made as it showed the window.
+    tracked.keyboardAfterMap = keyboard;
     if (tracked.listed) ClearDemandsAttention(id);
     // Taken once the window manager answered a probe sent after all of it.
     if (xcb_connection_t* connection = xcb_internal::Connection()) xcb_flush(connection);

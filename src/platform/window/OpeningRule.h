@@ -124,6 +124,9 @@ class OpeningRule : public QObject, public QAbstractNativeEventFilter {
         bool untied = false;
         // The probe the window manager answers once it took the map (UserActs::Settle).
         uint64_t mapProbe = 0;
+        // Came back with the keyboard to come once the window manager took the map: asked
+        // then, on the acts read right before, so that a press the map drew comes first.
+        bool keyboardAfterMap = false;
     };
     Tracked* Find(const QWindow* window);
     const Tracked* Find(const QWindow* window) const;
