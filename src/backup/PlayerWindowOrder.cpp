@@ -318,14 +318,21 @@ void PlayerWindowOrder::ApplyInOrder(const Keyboard& keyboardNow) {
     if (m_window->isMinimized() && !ormidon::WaitsForTheUser(m_window)) {
         ormidon::MapAgain(m_window->windowHandle());
         const bool inPlayer = keyboard == m_player || keyboardNow.inPlayer || ReadActs().inPartner;
-        if (!inPlayer) GiveKeyboardIfHere(m_window);
-        m_bShownUnderThePlayersKeyboard = inPlayer;
-    } else if (m_bShownUnderThePlayersKeyboard && keyboard != 0 && keyboard != m_player) {
+        if (inPlayer)
+            m_bShownUnderThePlayersKeyboard = true;
+        else
+            GiveKeyboardIfHere(m_window);
+    }
+    if (m_bShownUnderThePlayersKeyboard && keyboard == self) {
         m_bShownUnderThePlayersKeyboard = false;
         // The window manager handed this window the keyboard as it showed it (openbox may),
         // with the user's last act, read right before, still in the player's window.
         const ormidon::ActsView acts = ReadActs();
-        if (keyboard == self && !acts.Away() && acts.inPartner) ormidon::GiveKeyboardTo(m_player);
+        qCDebug(lcOrder) << "keyboard handed to the window shown again; in the player"
+                         << acts.inPartner;
+        if (!acts.Away() && acts.inPartner) ormidon::GiveKeyboardTo(m_player);
+    } else if (keyboard != 0 && keyboard != m_player && keyboard != self) {
+        m_bShownUnderThePlayersKeyboard = false;
     }
     TieToPlayer();
     KeepBesidePlayer();
