@@ -54,6 +54,8 @@
 #include <utility>
 #include <vector>
 
+#include "XDisplay.h"
+
 namespace ormidon::test {
 
 class TestWindowManager {
@@ -911,7 +913,7 @@ class TestWindowManager {
         if (!keys || !m_xtest) return;
         int typed = 0;
         for (const uint32_t keysym : *keys) {
-            const uint8_t code = Keycode(keysym);
+            const uint8_t code = KeycodeOf(m_connection, keysym);
             if (code == 0) continue;
             xcb_test_fake_input(m_connection, XCB_KEY_PRESS, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0,
                                 0);
@@ -922,23 +924,6 @@ class TestWindowManager {
         xcb_flush(m_connection);
         std::lock_guard<std::mutex> lock(m_mutex);
         m_typedAtMap += typed;
-    }
-    // The key code of `keysym` on the display (the first of its level); 0 when it has none.
-    uint8_t Keycode(uint32_t keysym) {
-        const xcb_setup_t* setup = xcb_get_setup(m_connection);
-        const uint8_t first = setup->min_keycode;
-        const int count = setup->max_keycode - first + 1;
-        xcb_get_keyboard_mapping_reply_t* mapping = xcb_get_keyboard_mapping_reply(
-            m_connection,
-            xcb_get_keyboard_mapping(m_connection, first, static_cast<uint8_t>(count)), nullptr);
-        if (mapping == nullptr) return 0;
-        const xcb_keysym_t* keysyms = xcb_get_keyboard_mapping_keysyms(mapping);
-        const int perCode = mapping->keysyms_per_keycode;
-        uint8_t found = 0;
-        for (int code = 0; code < count && found == 0; ++code)
-            if (keysyms[code * perCode] == keysym) found = static_cast<uint8_t>(first + code);
-        std::free(mapping);
-        return found;
     }
     // After a window was shown for its program: a launch armed for that moment.
     void Shown(xcb_window_t window) {

@@ -56,6 +56,25 @@ inline bool WaitFor(const std::function<bool()>& done, int boundMs = kDisplayBou
 template <typename T>
 using XReply = std::unique_ptr<T, decltype(&std::free)>;
 
+// The key code of `keysym` on the display of `connection` (the first of its level); 0 when it
+// has none.
+inline uint8_t KeycodeOf(xcb_connection_t* connection, uint32_t keysym) {
+    const xcb_setup_t* setup = xcb_get_setup(connection);
+    const uint8_t first = setup->min_keycode;
+    const int count = setup->max_keycode - first + 1;
+    XReply<xcb_get_keyboard_mapping_reply_t> mapping(
+        xcb_get_keyboard_mapping_reply(
+            connection, xcb_get_keyboard_mapping(connection, first, static_cast<uint8_t>(count)),
+            nullptr),
+        &std::free);
+    if (!mapping) return 0;
+    const xcb_keysym_t* keysyms = xcb_get_keyboard_mapping_keysyms(mapping.get());
+    const int perCode = mapping->keysyms_per_keycode;
+    for (int code = 0; code < count; ++code)
+        if (keysyms[code * perCode] == keysym) return static_cast<uint8_t>(first + code);
+    return 0;
+}
+
 // What is asked of the window manager at the root, by any program on the display (this one,
 // Tamburo, the test's own hand), and the display's changes of the active window, each with
 // the real time it came at: a failure's message tells what led to the display it shows.

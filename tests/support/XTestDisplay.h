@@ -53,23 +53,7 @@ class XTestDisplay : public XDisplay {
     }
 
     // The key code of `keysym` on the display; 0 when it has none.
-    uint8_t Keycode(uint32_t keysym) const {
-        const xcb_setup_t* setup = xcb_get_setup(m_connection);
-        const uint8_t first = setup->min_keycode;
-        const int count = setup->max_keycode - first + 1;
-        XReply<xcb_get_keyboard_mapping_reply_t> mapping(
-            xcb_get_keyboard_mapping_reply(
-                m_connection,
-                xcb_get_keyboard_mapping(m_connection, first, static_cast<uint8_t>(count)),
-                nullptr),
-            &std::free);
-        if (!mapping) return 0;
-        const xcb_keysym_t* keysyms = xcb_get_keyboard_mapping_keysyms(mapping.get());
-        const int perCode = mapping->keysyms_per_keycode;
-        for (int code = 0; code < count; ++code)
-            if (keysyms[code * perCode] == keysym) return static_cast<uint8_t>(first + code);
-        return 0;
-    }
+    uint8_t Keycode(uint32_t keysym) const { return KeycodeOf(m_connection, keysym); }
     // The key of `keycode` goes down, or up.
     void KeyEvent(uint8_t keycode, bool press) const {
         xcb_test_fake_input(m_connection, press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, keycode,

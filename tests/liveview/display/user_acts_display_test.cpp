@@ -79,7 +79,7 @@ class KeyAtAMoment {
                     *static_cast<const uint32_t*>(xcb_get_property_value(manager.get())) &
                     ~m_idMask);
         }
-        m_keycode = Keycode(keysym);
+        m_keycode = KeycodeOf(m_connection, keysym);
         if (m_keycode == 0) return;
         const uint32_t substructure = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
         xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &substructure);
@@ -125,23 +125,6 @@ class KeyAtAMoment {
     void Wake() {
         const char byte = 1;
         [[maybe_unused]] const ssize_t written = ::write(m_wake[1], &byte, 1);
-    }
-    uint8_t Keycode(uint32_t keysym) {
-        const xcb_setup_t* setup = xcb_get_setup(m_connection);
-        const uint8_t first = setup->min_keycode;
-        const int count = setup->max_keycode - first + 1;
-        XReply<xcb_get_keyboard_mapping_reply_t> mapping(
-            xcb_get_keyboard_mapping_reply(
-                m_connection,
-                xcb_get_keyboard_mapping(m_connection, first, static_cast<uint8_t>(count)),
-                nullptr),
-            &std::free);
-        if (!mapping) return 0;
-        const xcb_keysym_t* keysyms = xcb_get_keyboard_mapping_keysyms(mapping.get());
-        for (int code = 0; code < count; ++code)
-            if (keysyms[code * mapping->keysyms_per_keycode] == keysym)
-                return static_cast<uint8_t>(first + code);
-        return 0;
     }
     void Run() {
         const int fd = xcb_get_file_descriptor(m_connection);
