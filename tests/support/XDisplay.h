@@ -75,6 +75,54 @@ inline uint8_t KeycodeOf(xcb_connection_t* connection, uint32_t keysym) {
     return 0;
 }
 
+// Waits until the program of `window` (a Qt program: it answers a window manager's ping,
+// _NET_WM_PING, to the root) has taken every event that the display sent it before now.
+// Asked and watched over a connection of its own. False when no answer came within the bound.
+inline bool SyncWithProgramOf(uint32_t window) {
+    const std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connection(
+        xcb_connect(nullptr, nullptr), &xcb_disconnect);
+    xcb_connection_t* c = connection.get();
+    if (xcb_connection_has_error(c) != 0) return false;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const auto atom = [&](const char* name) {
+        XReply<xcb_intern_atom_reply_t> reply(
+            xcb_intern_atom_reply(
+                c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr),
+            &std::free);
+        return reply ? reply->atom : xcb_atom_t{0};
+    };
+    const xcb_atom_t protocols = atom("WM_PROTOCOLS");
+    const xcb_atom_t ping = atom("_NET_WM_PING");
+    // The answer goes to the root's watchers of its own changes.
+    const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);
+    static uint32_t pings = 0;
+    const uint32_t stamp = ++pings;
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = protocols;
+    message.data.data32[0] = ping;
+    message.data.data32[1] = stamp;
+    message.data.data32[2] = window;
+    xcb_send_event(c, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+    xcb_flush(c);
+    bool answered = false;
+    return WaitFor([&] {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
+            if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
+                const auto* answer = reinterpret_cast<xcb_client_message_event_t*>(event);
+                answered =
+                    answered || (answer->window == root && answer->type == protocols &&
+                                 answer->data.data32[0] == ping && answer->data.data32[1] == stamp);
+            }
+            std::free(event);
+        }
+        return answered;
+    });
+}
+
 // What is asked of the window manager at the root, by any program on the display (this one,
 // Tamburo, the test's own hand), and the display's changes of the active window, each with
 // the real time it came at: a failure's message tells what led to the display it shows.

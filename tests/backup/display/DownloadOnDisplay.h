@@ -426,53 +426,7 @@ class DynamicDownloadOnDisplayTest : public ormidon::testing::WindowTest {
 };
 
 // Waits until Tamburo's window `player` has taken every event that the display sent it before
-// now: it answers a window manager's ping (_NET_WM_PING), which comes after them, to the root.
-// Asked and watched over a connection of its own. False when no answer came within the bound.
-inline bool SyncWithPlayer(uint32_t player) {
-    const std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connection(
-        xcb_connect(nullptr, nullptr), &xcb_disconnect);
-    if (xcb_connection_has_error(connection.get()) != 0) return false;
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection.get())).data->root;
-    const auto atom = [&](const char* name) {
-        XReply<xcb_intern_atom_reply_t> reply(
-            xcb_intern_atom_reply(connection.get(),
-                                  xcb_intern_atom(connection.get(), 0,
-                                                  static_cast<uint16_t>(std::strlen(name)), name),
-                                  nullptr),
-            &std::free);
-        return reply ? reply->atom : xcb_atom_t{0};
-    };
-    const xcb_atom_t protocols = atom("WM_PROTOCOLS");
-    const xcb_atom_t ping = atom("_NET_WM_PING");
-    // The answer goes to the root's watchers of its own changes.
-    const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-    xcb_change_window_attributes(connection.get(), root, XCB_CW_EVENT_MASK, &mask);
-    static uint32_t pings = 0;
-    const uint32_t stamp = ++pings;
-    xcb_client_message_event_t message{};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = player;
-    message.type = protocols;
-    message.data.data32[0] = ping;
-    message.data.data32[1] = stamp;
-    message.data.data32[2] = player;
-    xcb_send_event(connection.get(), 0, player, XCB_EVENT_MASK_NO_EVENT,
-                   reinterpret_cast<const char*>(&message));
-    xcb_flush(connection.get());
-    bool answered = false;
-    return WaitFor([&] {
-        while (xcb_generic_event_t* event = xcb_poll_for_event(connection.get())) {
-            if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
-                const auto* answer = reinterpret_cast<xcb_client_message_event_t*>(event);
-                answered =
-                    answered || (answer->window == root && answer->type == protocols &&
-                                 answer->data.data32[0] == ping && answer->data.data32[1] == stamp);
-            }
-            std::free(event);
-        }
-        return answered;
-    });
-}
+// now (SyncWithProgramOf). False when no answer came within the bound.
+inline bool SyncWithPlayer(uint32_t player) { return SyncWithProgramOf(player); }
 
 }  // namespace ormidon::test
